@@ -1,0 +1,111 @@
+#include "business.h"
+
+#include <memory>
+
+#include "escpos.h"
+
+namespace {
+
+Napi::Object initModule(Napi::Env env, Napi::Object exports) {
+    return Business::Init(env, exports);
+}
+
+napi_value moduleRegisterCallback(napi_env env, napi_value exports) {
+    return Napi::RegisterModule(env, exports, initModule);
+}
+
+napi_module businessModule = {
+    1,                       // nm_version
+    0,                       // nm_flags
+    __FILE__,                // nm_filename
+    moduleRegisterCallback,  // nm_register_func
+    "business",              // nm_modname
+    nullptr,                 // nm_priv
+    {nullptr, nullptr, nullptr, nullptr},
+};
+
+// A command buffer from EscPos, released with delete[] on every exit.
+using CommandBuffer = std::unique_ptr<char[]>;
+
+}  // namespace
+
+// Registers the module while the file is loaded, before any call reaches it.
+extern "C" void registerBusinessModule(void) {
+    napi_module_register(&businessModule);
+}
+
+#if defined(_MSC_VER)
+#pragma section(".CRT$XCU", read)
+extern "C" __declspec(dllexport, allocate(".CRT$XCU")) void (*_register_business_)(void) = registerBusinessModule;
+#else
+__attribute__((constructor)) static void runRegisterBusinessModule(void) {
+    registerBusinessModule();
+}
+#endif
+
+Napi::FunctionReference& Business::constructor(Napi::Env env) {
+    auto* ref = env.GetInstanceData<Napi::FunctionReference>();
+    if (ref == nullptr) {
+        ref = new Napi::FunctionReference();
+        env.SetInstanceData(ref);  // deleted with the environment
+    }
+    return *ref;
+}
+
+Napi::Object Business::Init(Napi::Env env, Napi::Object exports) {
+    Napi::HandleScope scope(env);
+
+    Napi::Function func = DefineClass(
+        env, "Business",
+        {
+            InstanceMethod("generateEscPosCommands", &Business::generateEscPosCommands, napi_default),
+            InstanceMethod("generateWifiCommands", &Business::generateWifiCommands, napi_default),
+            InstanceMethod("generateOpenMoneyBoxCommand", &Business::generateOpenMoneyBoxCommand, napi_default),
+            InstanceMethod("GetDeviceList", &Business::GetDeviceList, napi_default),
+            InstanceMethod("DisConnect", &Business::DisConnect, napi_default),
+            InstanceMethod("PrintRaw", &Business::PrintRaw, napi_default),
+        });
+
+    Napi::FunctionReference& slot = constructor(env);
+    slot = Napi::Persistent(func);
+    slot.SuppressDestruct();
+
+    exports.Set("Business", func);
+    return exports;
+}
+
+Business::Business(const Napi::CallbackInfo& info) : Napi::ObjectWrap<Business>(info) {}
+
+Napi::Value Business::generateOpenMoneyBoxCommand(const Napi::CallbackInfo& info) {
+    int len = 0;
+    CommandBuffer cmd(EscPos::drawerKick(len));
+    return Napi::Buffer<char>::Copy(info.Env(), cmd.get(), static_cast<size_t>(len));
+}
+
+namespace {
+
+Napi::Value notImplemented(const Napi::CallbackInfo& info, const char* name) {
+    throw Napi::Error::New(info.Env(), std::string(name) + " is not implemented yet");
+}
+
+}  // namespace
+
+Napi::Value Business::generateEscPosCommands(const Napi::CallbackInfo& info) {
+    return notImplemented(info, "generateEscPosCommands");
+}
+
+Napi::Value Business::generateWifiCommands(const Napi::CallbackInfo& info) {
+    return notImplemented(info, "generateWifiCommands");
+}
+
+Napi::Value Business::GetDeviceList(const Napi::CallbackInfo& info) {
+    return notImplemented(info, "GetDeviceList");
+}
+
+Napi::Value Business::DisConnect(const Napi::CallbackInfo& info) {
+    return notImplemented(info, "DisConnect");
+}
+
+void Business::PrintRaw(const Napi::CallbackInfo& info) {
+    notImplemented(info, "PrintRaw");
+}
