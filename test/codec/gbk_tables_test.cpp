@@ -148,6 +148,13 @@ TEST(Uni2Gbk2, GivesTheCodeOrZero) {
     for (const Pair& c : cases) EXPECT_EQ(hex4(uni2gbk2(c.from)), hex4(c.to)) << hex4(c.from);
 }
 
+// The encoder's single index agrees with the lookup over every code point.
+TEST(Uni2Gbk2, IndexOfTheEncoderAgrees) {
+    for (unsigned u = 0; u <= 0xFFFF; ++u) {
+        ASSERT_EQ(hex4(gs_uni2gbk_bmp[u]), hex4(uni2gbk2(static_cast<uint16_t>(u)))) << "U+" << hex4(u);
+    }
+}
+
 TEST(LookupMaps, HoldTheirPairsOnly) {
     EXPECT_EQ(utf8_to_gbk_table.size(), 734u);
     EXPECT_EQ(utf8_to_gbk_table1.size(), 157u);
