@@ -75,12 +75,18 @@ inline int asciiPrefix(uint64_t high) {
 #endif
 }
 
-// The ASCII run at the start of w, whole or up to its first byte from 0x80,
-// copied as one store: 8 bytes are written, n of them count. Both walks have
-// room, since eight input bytes remain and the output stays within its size.
-inline int copyAscii(uint64_t w, uint64_t high, uint8_t* o) {
+// When w starts with an ASCII byte, copies its ASCII run, whole or up to the
+// first byte from 0x80, and advances both pointers. One store of 8 bytes: both
+// walks have room, since eight input bytes remain and the output stays within
+// its size.
+inline bool copyAscii(uint64_t w, const uint8_t*& p, uint8_t*& o) {
+    if (w & 0x80) return false;
+    uint64_t high = w & kHighBits;
     store8(o, w);
-    return high ? asciiPrefix(high) : 8;
+    int n = high ? asciiPrefix(high) : 8;
+    p += n;
+    o += n;
+    return true;
 }
 
 // Writes the GBK code as two bytes, or nothing when it is 0. A branch, not a
@@ -120,13 +126,7 @@ int decodeWalk(uint8_t* dst, const uint8_t* p, const uint8_t* end) {
         uint16_t u;
         if (end - p >= 8) {
             uint64_t w = load8(p);
-            uint64_t high = w & kHighBits;
-            if (!(w & 0x80)) {
-                int n = copyAscii(w, high, o);
-                p += n;
-                o += n;
-                continue;
-            }
+            if (copyAscii(w, p, o)) continue;
             u = decodePair(static_cast<uint8_t>(w), static_cast<uint8_t>(w >> 8));
         } else if (*p < 0x80) {
             *o++ = *p++;
@@ -151,11 +151,8 @@ int encodeWalk(uint8_t* dst, const uint8_t* p, const uint8_t* end) {
     // Eight bytes at a time while they last, then the same steps byte by byte.
     while (end - p >= 8) {
         uint64_t w = load8(p);
-        uint64_t high = w & kHighBits;
-        if (!(w & 0x80)) {
-            int n = copyAscii(w, high, o);
-            p += n;
-            o += n;
+        if (copyAscii(w, p, o)) {
+            continue;
         } else if ((w & 0xC0C0F0) == 0x8080E0) {
             // A three-byte lead and two continuation bytes.
             putGbk(o, encodeThree(static_cast<uint32_t>((w & 0x0F) << 12 | (w & 0x3F00) >> 2 |

@@ -14,39 +14,31 @@
 
 namespace {
 
-void appendUtf8(std::string& s, unsigned u) {
-    if (u < 0x80) {
-        s += static_cast<char>(u);
-    } else if (u < 0x800) {
-        s += static_cast<char>(0xC0 | u >> 6);
-        s += static_cast<char>(0x80 | (u & 0x3F));
-    } else {
-        s += static_cast<char>(0xE0 | u >> 12);
-        s += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-        s += static_cast<char>(0x80 | (u & 0x3F));
-    }
-}
-
 constexpr size_t kTextSize = 1 << 20;
 
-// Common hanzi (U+4E00..U+9FA5) with Chinese punctuation and a little ASCII.
+// The common hanzi (GB 2312 level 1, B0A1..D7F9) with Chinese punctuation and
+// a little ASCII, built as GBK and decoded.
 const std::string& chineseText() {
     static const std::string text = [] {
         std::mt19937 rng(936);
-        std::string s;
-        const unsigned punct[] = {0xFF0C, 0x3002, 0x3001, 0xFF1A, 0x201C, 0x201D};
-        while (s.size() < kTextSize) {
+        const uint16_t punct[] = {0xA3AC, 0xA1A3, 0xA1A2, 0xA3BA, 0xA1B0, 0xA1B1};
+        std::string gbk;
+        while (gbk.size() < kTextSize * 2 / 3) {
             unsigned r = rng() % 100;
-            if (r < 88)
-                appendUtf8(s, 0x4E00 + rng() % (0x9FA6 - 0x4E00));
-            else if (r < 96)
-                appendUtf8(s, punct[rng() % 6]);
-            else if (r < 99)
-                appendUtf8(s, '0' + rng() % 10);
-            else
-                s += '\n';
+            uint16_t code = 0;
+            if (r < 88) {
+                do code = static_cast<uint16_t>((0xB0 + rng() % 40) << 8 | (0xA1 + rng() % 94));
+                while (code > 0xD7F9);
+            } else if (r < 96) {
+                code = punct[rng() % 6];
+            } else {
+                gbk += r < 99 ? static_cast<char>('0' + rng() % 10) : '\n';
+                continue;
+            }
+            gbk += static_cast<char>(code >> 8);
+            gbk += static_cast<char>(code & 0xFF);
         }
-        return s;
+        return gbk2utf8String(gbk);
     }();
     return text;
 }

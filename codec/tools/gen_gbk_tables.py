@@ -2,7 +2,7 @@
 """Generates the GBK code tables of the codec and the reference fixture of its tests.
 
     python3 codec/tools/gen_gbk_tables.py            # writes both files
-    python3 codec/tools/gen_gbk_tables.py --check    # fails if they differ
+    python3 codec/tools/gen_gbk_tables.py --check    # fails if their data differ
 
 Source data: code page 936 as Python's built-in "gbk" codec gives it; the
 user-defined areas and the codes that codec leaves unassigned are numbered
@@ -12,7 +12,7 @@ into the Private Use Area; the trail byte 0x7F decodes to "?". Python's
 Outputs:
   codec/gbk_tables.cpp            the decode table, the two flat encode tables,
                                   the pair lists of the two lookup maps and the
-                                  encoder's index of U+0800..U+FFFF
+                                  encoder's index of the BMP
   test/codec/gbk_reference.cpp    every BMP code point that the "gbk" codec
                                   encodes in two bytes, with its code
 """
@@ -223,6 +223,10 @@ def reference_source(spans, codes):
     return "\n".join(out)
 
 
+def body(text):
+    return text[text.index("#include"):]
+
+
 def main():
     decode, table = build()
     check(decode, table)
@@ -235,7 +239,8 @@ def main():
     for path, text in files.items():
         if "--check" in sys.argv[1:]:
             with open(path, encoding="ascii") as f:
-                if f.read() != text:
+                # The header names the Python version; the data must not differ.
+                if body(f.read()) != body(text):
                     stale.append(path)
         else:
             with open(path, "w", encoding="ascii", newline="\n") as f:
