@@ -151,9 +151,8 @@ int encodeWalk(uint8_t* dst, const uint8_t* p, const uint8_t* end) {
     // Eight bytes at a time while they last, then the same steps byte by byte.
     while (end - p >= 8) {
         uint64_t w = load8(p);
-        if (copyAscii(w, p, o)) {
-            continue;
-        } else if ((w & 0xC0C0F0) == 0x8080E0) {
+        if (copyAscii(w, p, o)) continue;
+        if ((w & 0xC0C0F0) == 0x8080E0) {
             // A three-byte lead and two continuation bytes.
             putGbk(o, encodeThree(static_cast<uint32_t>((w & 0x0F) << 12 | (w & 0x3F00) >> 2 |
                                                         (w & 0x3F0000) >> 16)));
