@@ -279,8 +279,9 @@ std::optional<std::string> usbDescription(const std::string& dir) {
     return manufacturer ? manufacturer : product;
 }
 
-// The USB device above a sysfs device, if it hangs off USB.
-std::optional<std::string> usbDeviceAbove(const std::string& path) {
+// The first directory from a sysfs device up to the root that passes test.
+template <typename Test>
+std::optional<std::string> findAbove(const std::string& path, Test test) {
     char* real = realpath(path.c_str(), nullptr);
     char* root = realpath(sysRoot.c_str(), nullptr);
     std::optional<std::string> found;
@@ -288,7 +289,7 @@ std::optional<std::string> usbDeviceAbove(const std::string& path) {
         std::string dir = real;
         std::string top = root;
         while (dir.size() > top.size() && dir.compare(0, top.size(), top) == 0) {
-            if (exists(dir + "/idVendor")) {
+            if (test(dir)) {
                 found = dir;
                 break;
             }
@@ -298,6 +299,22 @@ std::optional<std::string> usbDeviceAbove(const std::string& path) {
     free(real);
     free(root);
     return found;
+}
+
+// The USB device above a sysfs device, if it hangs off USB.
+std::optional<std::string> usbDeviceAbove(const std::string& path) {
+    return findAbove(path, [](const std::string& dir) { return exists(dir + "/idVendor"); });
+}
+
+// The driver of a port's device. Newer kernels put serial-core devices
+// ("port", "ctrl") between a UART and its tty; the UART's own driver is the
+// one that names the port.
+std::optional<std::string> portDriver(const std::string& path) {
+    std::optional<std::string> dir = findAbove(path, [](const std::string& d) {
+        return linkName(d + "/subsystem") != std::optional<std::string>("serial-base");
+    });
+    if (!dir) return std::nullopt;
+    return linkName(*dir + "/driver");
 }
 
 void listUsbDevices(std::vector<Device>& devices) {
@@ -343,7 +360,7 @@ void listUsbDevices(std::vector<Device>& devices) {
 // after its node the way Windows names "... (COM3)".
 Device portDevice(const std::string& dir, const std::string& name) {
     Device device;
-    device.service = wide(linkName(dir + "/device/driver"));
+    device.service = wide(portDriver(dir + "/device"));
     if (std::optional<std::string> usb = usbDeviceAbove(dir + "/device")) {
         std::optional<std::string> desc = usbDescription(*usb);
         device.deviceDesc = wide(desc);
