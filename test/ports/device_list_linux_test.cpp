@@ -17,6 +17,11 @@ using port_testing::TempDir;
 using port_testing::writeFile;
 using testing_support::hex;
 
+using Fields = std::vector<std::string>;
+
+// desc, path, service, name
+Fields fields(const DeviceRecord& device) { return {device.desc, device.path, device.service, device.name}; }
+
 struct Listing {
     std::list<DeviceRecord> devices;
     std::string printed;
@@ -91,17 +96,10 @@ TEST_F(DeviceListTest, UsbDevicesInBusOrderSkippingHubsAndInterfaces) {
     ASSERT_EQ(devices.size(), 3u);
     auto it = devices.begin();
     EXPECT_EQ(it->desc, "kept");
-    ++it;
     // No printer node under the bound usblp interface: the bus node.
-    EXPECT_EQ(it->desc, "Scanner");
-    EXPECT_EQ(it->path, "/dev-test/bus/usb/001/004");
-    EXPECT_EQ(it->service, "usbhid");
-    EXPECT_EQ(it->name, "Scanner");
-    ++it;
-    EXPECT_EQ(it->desc, "Acme Receipt Printer");
-    EXPECT_EQ(it->path, "/dev-test/usb/lp3");
-    EXPECT_EQ(it->service, "usblp");
-    EXPECT_EQ(it->name, "Receipt Printer");
+    EXPECT_EQ(fields(*++it), (Fields{"Scanner", "/dev-test/bus/usb/001/004", "usbhid", "Scanner"}));
+    EXPECT_EQ(fields(*++it),
+              (Fields{"Acme Receipt Printer", "/dev-test/usb/lp3", "usblp", "Receipt Printer"}));
 }
 
 TEST_F(DeviceListTest, PortsTakeTheFriendlyNameUsbDevicesTheDescription) {
@@ -112,10 +110,8 @@ TEST_F(DeviceListTest, PortsTakeTheFriendlyNameUsbDevicesTheDescription) {
 
     Listing serial = list(GUID_DEVINTERFACE_COMPORT);
     ASSERT_EQ(serial.devices.size(), 1u);
-    EXPECT_EQ(serial.devices.front().desc, "FTDI FT232R USB UART (ttyUSB0)");
-    EXPECT_EQ(serial.devices.front().name, "FT232R USB UART");
-    EXPECT_EQ(serial.devices.front().service, "ftdi_sio");
-    EXPECT_EQ(serial.devices.front().path, "/dev-test/ttyUSB0");
+    EXPECT_EQ(fields(serial.devices.front()),
+              (Fields{"FTDI FT232R USB UART (ttyUSB0)", "/dev-test/ttyUSB0", "ftdi_sio", "FT232R USB UART"}));
 
     Listing usbList = list(GUID_DEVINTERFACE_USB_DEVICE);
     ASSERT_EQ(usbList.devices.size(), 1u);
@@ -161,11 +157,7 @@ TEST_F(DeviceListTest, ParallelPortsFromThePrinterClass) {
     Listing result = list(GUID_DEVINTERFACE_PARCLASS);
     EXPECT_EQ(result.printed, "enum devices failed 259, count is 2");
     ASSERT_EQ(result.devices.size(), 2u);
-    const DeviceRecord& first = result.devices.front();
-    EXPECT_EQ(first.path, "/dev-test/lp0");
-    EXPECT_EQ(first.desc, "Unknown");
-    EXPECT_EQ(first.service, "Unknown");
-    EXPECT_EQ(first.name, "Unknown");
+    EXPECT_EQ(fields(result.devices.front()), (Fields{"Unknown", "/dev-test/lp0", "Unknown", "Unknown"}));
     EXPECT_EQ(result.devices.back().path, "/dev-test/lp1");
 }
 
@@ -173,11 +165,8 @@ TEST_F(DeviceListTest, MissingPropertiesReadUnknown) {
     addUsbDevice("2-1", "", "", 2, 3, {});
     Listing result = list(GUID_DEVINTERFACE_USB_DEVICE);
     ASSERT_EQ(result.devices.size(), 1u);
-    const DeviceRecord& device = result.devices.front();
-    EXPECT_EQ(device.desc, "Unknown");
-    EXPECT_EQ(device.service, "Unknown");
-    EXPECT_EQ(device.name, "Unknown");
-    EXPECT_EQ(device.path, "/dev-test/bus/usb/002/003");
+    EXPECT_EQ(fields(result.devices.front()),
+              (Fields{"Unknown", "/dev-test/bus/usb/002/003", "Unknown", "Unknown"}));
 }
 
 // A property buffer holds 130 UTF-16 units with the terminator.
