@@ -2,14 +2,16 @@
 #pragma once
 
 #ifdef _WIN32
+// The GUID headers define their GUIDs only after initguid.h, so the order stays.
+// clang-format off
 #include <windows.h>
-// The interface-class and property GUIDs are defined here, not imported.
-#include <devpkey.h>
 #include <initguid.h>
-#include <ntddpar.h>
 #include <setupapi.h>
+#include <devpkey.h>
+#include <ntddpar.h>
 #include <usbiodef.h>
 #include <winioctl.h>
+// clang-format on
 #else
 #include "winapi_posix.h"
 #endif

@@ -81,26 +81,34 @@ struct Object {
     virtual ~Object() = default;
 };
 
-std::mutex objectsLock;
-std::unordered_set<Object*> objects;
+// Never destroyed: a writer thread may still be running while the process
+// exits.
+struct Registry {
+    std::mutex lock;
+    std::unordered_set<Object*> objects;
+};
+Registry& registry() {
+    static Registry* instance = new Registry();
+    return *instance;
+}
 
 HANDLE registerObject(Object* object) {
-    std::lock_guard<std::mutex> lock(objectsLock);
-    objects.insert(object);
+    std::lock_guard<std::mutex> lock(registry().lock);
+    registry().objects.insert(object);
     return object;
 }
 
 template <typename T>
 T* lookup(HANDLE handle) {
-    std::lock_guard<std::mutex> lock(objectsLock);
-    auto it = objects.find(static_cast<Object*>(handle));
-    return it == objects.end() ? nullptr : dynamic_cast<T*>(*it);
+    std::lock_guard<std::mutex> lock(registry().lock);
+    auto it = registry().objects.find(static_cast<Object*>(handle));
+    return it == registry().objects.end() ? nullptr : dynamic_cast<T*>(*it);
 }
 
 template <typename T>
 bool unregister(T* object) {
-    std::lock_guard<std::mutex> lock(objectsLock);
-    return objects.erase(object) == 1;
+    std::lock_guard<std::mutex> lock(registry().lock);
+    return registry().objects.erase(object) == 1;
 }
 
 // ---------------------------------------------------------------------------
@@ -461,15 +469,23 @@ struct PendingWrite {
     DWORD error;
 };
 
-std::mutex ioLock;
-std::list<PendingWrite> pendingWrites;
+// The writes not yet reported, of every thread; never destroyed, like the
+// registry.
+struct PendingWrites {
+    std::mutex lock;
+    std::list<PendingWrite> list;
+};
+PendingWrites& pending() {
+    static PendingWrites* instance = new PendingWrites();
+    return *instance;
+}
 
 // Pushes this thread's writes as far as the devices take them without
 // blocking; true when one of them moved.
 bool advanceWrites() {
-    std::lock_guard<std::mutex> lock(ioLock);
+    std::lock_guard<std::mutex> lock(pending().lock);
     bool moved = false;
-    for (PendingWrite& w : pendingWrites) {
+    for (PendingWrite& w : pending().list) {
         if (w.owner != std::this_thread::get_id() || w.finished) continue;
         while (w.done < w.length) {
             ssize_t n = write(w.file->fd, w.data + w.done, w.length - w.done);
@@ -500,11 +516,11 @@ bool advanceWrites() {
 bool runCompletionRoutines() {
     std::vector<PendingWrite> finished;
     {
-        std::lock_guard<std::mutex> lock(ioLock);
-        for (auto it = pendingWrites.begin(); it != pendingWrites.end();) {
+        std::lock_guard<std::mutex> lock(pending().lock);
+        for (auto it = pending().list.begin(); it != pending().list.end();) {
             if (it->owner == std::this_thread::get_id() && it->finished) {
                 finished.push_back(*it);
-                it = pendingWrites.erase(it);
+                it = pending().list.erase(it);
             } else {
                 ++it;
             }
@@ -515,9 +531,9 @@ bool runCompletionRoutines() {
 }
 
 std::vector<int> pendingWriteFds() {
-    std::lock_guard<std::mutex> lock(ioLock);
+    std::lock_guard<std::mutex> lock(pending().lock);
     std::vector<int> fds;
-    for (const PendingWrite& w : pendingWrites)
+    for (const PendingWrite& w : pending().list)
         if (w.owner == std::this_thread::get_id() && !w.finished) fds.push_back(w.file->fd);
     return fds;
 }
@@ -525,9 +541,9 @@ std::vector<int> pendingWriteFds() {
 // Cancels the unfinished writes on a file (all of them when overlapped is
 // null); their routines report ERROR_OPERATION_ABORTED.
 bool cancelWrites(File* file, LPOVERLAPPED overlapped) {
-    std::lock_guard<std::mutex> lock(ioLock);
+    std::lock_guard<std::mutex> lock(pending().lock);
     bool found = false;
-    for (PendingWrite& w : pendingWrites) {
+    for (PendingWrite& w : pending().list) {
         if (w.file != file || w.finished || (overlapped != nullptr && w.overlapped != overlapped)) continue;
         w.finished = true;
         w.error = kErrorOperationAborted;
@@ -882,8 +898,8 @@ BOOL CloseHandle(HANDLE handle) {
         // Writes still pending on the handle end as cancelled; none may touch
         // the descriptor once it is closed.
         cancelWrites(file, nullptr);
-        std::lock_guard<std::mutex> lock(ioLock);
-        for (PendingWrite& w : pendingWrites)
+        std::lock_guard<std::mutex> lock(pending().lock);
+        for (PendingWrite& w : pending().list)
             if (w.file == file) w.file = nullptr;
     }
     delete object;
@@ -977,9 +993,9 @@ BOOL WriteFileEx(HANDLE handle, LPCVOID data, DWORD length, LPOVERLAPPED overlap
     if (overlapped == nullptr || routine == nullptr || (data == nullptr && length > 0))
         return fail(kErrorInvalidParameter);
     try {
-        std::lock_guard<std::mutex> lock(ioLock);
-        pendingWrites.push_back(PendingWrite{file, static_cast<const char*>(data), length, 0, overlapped,
-                                             routine, std::this_thread::get_id(), false, 0});
+        std::lock_guard<std::mutex> lock(pending().lock);
+        pending().list.push_back(PendingWrite{file, static_cast<const char*>(data), length, 0, overlapped,
+                                              routine, std::this_thread::get_id(), false, 0});
     } catch (const std::bad_alloc&) {
         return fail(kErrorNotEnoughMemory);
     }
