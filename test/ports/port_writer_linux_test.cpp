@@ -4,6 +4,7 @@
 #include <termios.h>
 
 #include <chrono>
+#include <list>
 #include <string>
 
 #include "port_test_support.h"
@@ -147,6 +148,28 @@ TEST_F(PortWriterTest, RegularFileStandsInForAPrinter) {
     ASSERT_TRUE(writeToPort(path, data.data(), data.size()));
     EXPECT_THAT(finish(capture), MatchesRegex(completedLines(data.size())));
     EXPECT_EQ(readFile(path).substr(0, data.size()), data);
+}
+
+TEST_F(PortWriterTest, ListedUsbPrinterPathTakesTheWrite) {
+    TempDir root;
+    std::string device = root.path() + "/sys/bus/usb/devices/1-1";
+    writeFile(device + "/idVendor", "0416\n");
+    makeLink("../../../../bus/usb/drivers/usblp", device + "/1-1:1.0/driver");
+    writeFile(device + "/1-1:1.0/usbmisc/lp0/dev", "180:0\n");
+    writeFile(root.path() + "/dev/usb/lp0", "");
+    winapi_posix::setDeviceRoots(root.path() + "/sys", root.path() + "/dev");
+    std::list<DeviceRecord> devices;
+    {
+        StdoutCapture quiet;
+        enumerateDevices(devices, &GUID_DEVINTERFACE_USB_DEVICE);
+    }
+    ASSERT_EQ(devices.size(), 1u);
+    const std::string data = "\x1b@\x1b\x61\x01USB\n";
+
+    StdoutCapture capture;
+    ASSERT_TRUE(writeToPort(devices.front().path, data.data(), data.size()));
+    EXPECT_THAT(finish(capture), MatchesRegex(completedLines(data.size())));
+    EXPECT_EQ(readFile(root.path() + "/dev/usb/lp0"), data);
 }
 
 TEST_F(PortWriterTest, ZeroLengthWriteCompletesWithZeroBytes) {
