@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "escpos.h"
+#include "ports.h"
 
 namespace {
 
@@ -99,13 +100,60 @@ Napi::Value Business::generateWifiCommands(const Napi::CallbackInfo& info) {
 }
 
 Napi::Value Business::GetDeviceList(const Napi::CallbackInfo& info) {
-    return notImplemented(info, "GetDeviceList");
+    Napi::Env env = info.Env();
+    std::list<DeviceRecord> devices;
+    if (info.Length() > 0) {
+        if (!info[0].IsString()) {
+            Napi::TypeError::New(env, "error params").ThrowAsJavaScriptException();
+            return env.Undefined();
+        }
+        std::string kind = info[0].ToString().Utf8Value();
+        if (kind == "USB") {
+            enumerateDevices(devices, &GUID_DEVINTERFACE_USB_DEVICE);
+        } else if (kind == "LPT" || kind == "COM") {
+            GUID classes[16];
+            DWORD required = 0;
+            if (SetupDiClassGuidsFromNameA(kind.c_str(), classes, 16, &required)) {
+                enumerateDevices(devices,
+                                 kind == "LPT" ? &GUID_DEVINTERFACE_PARCLASS : &GUID_DEVINTERFACE_COMPORT);
+            }
+        } else {
+            Napi::TypeError::New(env, "Wrong type, must be Usb or Ports").ThrowAsJavaScriptException();
+            return env.Undefined();
+        }
+    } else {
+        enumerateDevices(devices, &GUID_DEVINTERFACE_USB_DEVICE);
+    }
+
+    Napi::Array result = Napi::Array::New(env, devices.size());
+    uint32_t index = 0;
+    for (const DeviceRecord& device : devices) {
+        Napi::Object entry = Napi::Object::New(env);
+        entry.Set("path", Napi::String::New(env, device.path));
+        entry.Set("name", Napi::String::New(env, device.name));
+        entry.Set("desc", Napi::String::New(env, device.desc));
+        entry.Set("service", Napi::String::New(env, device.service));
+        result.Set(index++, entry);
+    }
+    return result;
 }
 
 Napi::Value Business::DisConnect(const Napi::CallbackInfo& info) {
-    return notImplemented(info, "DisConnect");
+    return Napi::Boolean::New(info.Env(), true);
 }
 
 void Business::PrintRaw(const Napi::CallbackInfo& info) {
-    notImplemented(info, "PrintRaw");
+    Napi::Env env = info.Env();
+    if (info.Length() < 2) {
+        Napi::TypeError::New(env, "params length error").ThrowAsJavaScriptException();
+        return;
+    }
+    if (!info[0].IsString() || !info[1].IsBuffer()) {
+        Napi::TypeError::New(env, "error params").ThrowAsJavaScriptException();
+        return;
+    }
+    std::string path = info[0].ToString().Utf8Value();
+    Napi::Buffer<char> data = info[1].As<Napi::Buffer<char>>();
+    // The bytes are copied before this returns; the outcome shows on stdout only.
+    writeToPort(path, data.Data(), data.Length());
 }
