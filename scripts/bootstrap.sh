@@ -8,11 +8,13 @@ cd "$(dirname "$0")/.."
 
 packages=(cmake g++ make rapidjson-dev libstb-dev libqrencode-dev libpng-dev zlib1g-dev
           libgtest-dev libgmock-dev zbar-tools)
+# pkg-config finds libqrencode, natively and in the Windows cross build.
+packages+=(pkgconf)
 # A node and npm from elsewhere (nvm, a tarball) will do.
 command -v node >/dev/null && command -v npm >/dev/null || packages+=(nodejs npm)
 if [ "${BUSINESS_WINDOWS:-0}" = 1 ]; then
   packages+=(g++-mingw-w64-x86-64-posix mingw-w64-tools binutils-mingw-w64-x86-64 wine wine64
-             dpkg-dev xz-utils bzip2 pkgconf python3)
+             dpkg-dev xz-utils bzip2 python3)
 fi
 missing=()
 for p in "${packages[@]}"; do
