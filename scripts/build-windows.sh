@@ -26,9 +26,15 @@ mkdir -p "$win_cache/src" "$win_prefix/include" "$win_prefix/lib/pkgconfig"
 # Source entries for apt-get source, of the same form as the binary ones.
 ensure_deb_src() {
   apt-cache showsrc zlib 2>/dev/null | grep -q '^Package:' && return
-  local list=/etc/apt/sources.list.d/debian.sources
-  [ -f "$list" ] || { echo "no $list to derive deb-src entries from" >&2; exit 1; }
-  sed 's/^Types: deb$/Types: deb-src/' "$list" | $sudo tee /etc/apt/sources.list.d/business-deb-src.sources >/dev/null
+  local dir=/etc/apt/sources.list.d
+  if [ -f $dir/debian.sources ]; then
+    sed 's/^Types: deb$/Types: deb-src/' $dir/debian.sources | $sudo tee $dir/business-deb-src.sources >/dev/null
+  elif grep -q '^deb ' /etc/apt/sources.list 2>/dev/null; then
+    sed -n 's/^deb /deb-src /p' /etc/apt/sources.list | $sudo tee $dir/business-deb-src.list >/dev/null
+  else
+    echo "no Debian sources to derive deb-src entries from" >&2
+    exit 1
+  fi
   $sudo apt-get update -qq
 }
 
