@@ -1,13 +1,21 @@
 #!/usr/bin/env bash
 # Installs what the build needs (Debian packages, pinned npm packages) when it
 # is missing, then configures and builds into build/ (or $1 with extra flags).
+# --deps-only stops after the installs; BUSINESS_WINDOWS=1 adds what the
+# Windows cross build and its Wine run need (scripts/build-windows.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 packages=(cmake g++ make rapidjson-dev libstb-dev libqrencode-dev libpng-dev zlib1g-dev
           libgtest-dev libgmock-dev libbenchmark-dev zbar-tools python3)
+# pkg-config finds libqrencode, natively and in the Windows cross build.
+packages+=(pkgconf)
 # A node and npm from elsewhere (nvm, a tarball) will do.
 command -v node >/dev/null && command -v npm >/dev/null || packages+=(nodejs npm)
+if [ "${BUSINESS_WINDOWS:-0}" = 1 ]; then
+  packages+=(g++-mingw-w64-x86-64-posix mingw-w64-tools binutils-mingw-w64-x86-64 wine wine64
+             dpkg-dev xz-utils bzip2 python3)
+fi
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
@@ -22,6 +30,8 @@ if [ ! -d node_modules/node-addon-api ] || [ ! -d node_modules/node-api-headers 
    || [ package-lock.json -nt node_modules/.package-lock.json ]; then
   npm ci --no-audit --no-fund --loglevel=error
 fi
+
+[ "${1:-}" = --deps-only ] && exit 0
 
 build_dir=${1:-build}
 shift || true

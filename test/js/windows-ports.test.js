@@ -1,0 +1,98 @@
+'use strict';
+// Raw writes and device lists of the Windows module, run inside Windows
+// node.exe. Under Wine, scripts/wine-node.sh maps COM9 to a Linux
+// pseudo-terminal whose bytes it collects in BUSINESS_WINE_COM9_CAPTURE, and
+// LPT1 to the file BUSINESS_WINE_LPT1_FILE.
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+const { addon } = require('./addon');
+
+const { Business } = addon;
+const com9Capture = process.env.BUSINESS_WINE_COM9_CAPTURE;
+const lpt1File = process.env.BUSINESS_WINE_LPT1_FILE;
+const underWine = Boolean(com9Capture);
+
+// Why the tests of a method cannot run here, or false. A method still
+// throwing its placeholder error turns its tests off; the probe arguments
+// are refused before any port is touched once the method exists.
+function skipReason(method, probeArgs) {
+  if (process.platform !== 'win32') return 'Windows only';
+  try {
+    new Business()[method](...probeArgs);
+  } catch (e) {
+    if (/not implemented/.test(e.message)) return 'port methods not built yet';
+  }
+  return false;
+}
+
+const printRawSkip = skipReason('PrintRaw', []);
+const fixturesSkip =
+  printRawSkip || (!underWine && "needs the Wine runner's COM9 and LPT1 fixtures");
+const deviceListSkip = skipReason('GetDeviceList', [42]);
+
+// Reset, a line of text, every byte value, partial cut.
+const RECEIPT_HEX =
+  '1b40' +
+  '52656365697074204e6f2e20310a0d' +
+  Array.from({ length: 256 }, (_, i) => i.toString(16).padStart(2, '0')).join('') +
+  '1d564200';
+
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+// The bytes that arrive in file after offset from: waits until count bytes
+// are there (or 5 s pass), then a little longer to catch any extra ones.
+async function arrived(file, from, count) {
+  const deadline = Date.now() + 5000;
+  while (fs.statSync(file).size - from < count && Date.now() < deadline) await sleep(20);
+  await sleep(200);
+  return fs.readFileSync(file).subarray(from).toString('hex');
+}
+
+const withFixtures = { skip: fixturesSkip };
+
+test('PrintRaw to COM9: the bytes reach the serial line unchanged', withFixtures, async () => {
+  const from = fs.statSync(com9Capture).size;
+  const data = Buffer.from(RECEIPT_HEX, 'hex');
+  assert.equal(new Business().PrintRaw('COM9', data), undefined);
+  // The writer works on its own copy.
+  data.fill(0);
+  assert.equal(await arrived(com9Capture, from, RECEIPT_HEX.length / 2), RECEIPT_HEX);
+});
+
+test('PrintRaw to LPT1 writes the bytes to what the port leads to', withFixtures, async () => {
+  fs.writeFileSync(lpt1File, '');
+  new Business().PrintRaw('LPT1', Buffer.from(RECEIPT_HEX, 'hex'));
+  assert.equal(await arrived(lpt1File, 0, RECEIPT_HEX.length / 2), RECEIPT_HEX);
+});
+
+test('PrintRaw to a file path writes the bytes into it', { skip: printRawSkip }, async (t) => {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'business-'));
+  t.after(() => fs.rmSync(dir, { recursive: true, force: true }));
+  const file = path.join(dir, 'receipt.bin');
+  fs.writeFileSync(file, '');
+  new Business().PrintRaw(file, Buffer.from(RECEIPT_HEX, 'hex'));
+  assert.equal(await arrived(file, 0, RECEIPT_HEX.length / 2), RECEIPT_HEX);
+
+  // A port that cannot be opened goes unreported, and nothing is created.
+  const missing = path.join(dir, 'missing.bin');
+  assert.equal(new Business().PrintRaw(missing, Buffer.from('1b40', 'hex')), undefined);
+  await sleep(200);
+  assert.equal(fs.existsSync(missing), false);
+});
+
+test('GetDeviceList gives an Array of device objects per kind', { skip: deviceListSkip }, () => {
+  const b = new Business();
+  for (const args of [[], ['USB'], ['LPT'], ['COM']]) {
+    const list = b.GetDeviceList(...args);
+    assert.ok(Array.isArray(list), String(args));
+    // Wine's SetupAPI enumerates no devices; a real machine lists its own.
+    if (underWine) assert.deepEqual(list, [], String(args));
+    for (const device of list) {
+      assert.deepEqual(Object.keys(device), ['path', 'name', 'desc', 'service']);
+      for (const value of Object.values(device)) assert.equal(typeof value, 'string');
+    }
+  }
+});
