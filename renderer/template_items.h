@@ -1,0 +1,30 @@
+// The item level of a template, shared by the ESC/POS and markup renderers.
+#pragma once
+
+#include <rapidjson/document.h>
+
+#include <string>
+
+#include "template_model.h"
+
+enum class ItemType { None, Newline, Separator, Barcode, Qrcode, Text, Table };
+
+// Parses JSON text into doc without recursion, so nesting depth costs heap,
+// never stack. Strict JSON, one value per text.
+void parseJson(rapidjson::Document& doc, const std::string& json);
+
+// The kind of an item; None for an entry that is not an object, has no
+// "type", or a type that is none of the six (compared exactly).
+ItemType itemType(const rapidjson::Value& item);
+
+// The item's "key" when it is a string, else the empty text.
+std::string itemGroupKey(const rapidjson::Value& item);
+
+// The item's "elements" member, or null when it has none.
+inline const rapidjson::Value* itemElements(const rapidjson::Value& item) {
+    return findMember(item, "elements", 8);
+}
+
+// Lines a "newline" item feeds: atoi of its first element's rule, 0 for an
+// empty list or rule.
+int newlineCount(const Elements& elements);
