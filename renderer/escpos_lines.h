@@ -1,0 +1,30 @@
+// ESC/POS bytes of whole printed lines: one styled line, a separator line,
+// and a row of columns. Text comes in UTF-8 and leaves in GBK; the results
+// hold NUL bytes and are handled by their length.
+#pragma once
+
+#include <rapidjson/document.h>
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "template_model.h"
+
+// Columns of a printed line: 32 on 58 mm paper, 48 on any other.
+inline int lineWidthForPaper(int paperWidth) { return paperWidth == 58 ? 32 : 48; }
+
+std::string templateTextWithText(const std::string& text, const ElementStyle& style);
+std::string templateSeparator(int lineWidth);
+std::string templateMultiText(const rapidjson::Value& data, const std::string& groupKey,
+                              const std::vector<Element>& columns, int lineWidth);
+// Size and emphasis commands, then the piece.
+void templateMultiTextCell(std::string& line, bool large, bool largeH, bool largeW, bool bold,
+                           const std::string& piece);
+
+// The same, appending to `out`; the row of columns takes the elements
+// first[0] to first[count - 1].
+void appendTextWithText(std::string& out, const std::string& text, const ElementStyle& style);
+void appendSeparator(std::string& out, int lineWidth);
+void appendMultiText(std::string& out, const rapidjson::Value& data, const std::string& groupKey,
+                     const Element* first, size_t count, int lineWidth);
