@@ -30,15 +30,32 @@ int alignCode(const ElementStyle& style) {
 bool isLarge(const ElementStyle& style) { return style.fontSize == "large"; }
 bool isBold(const ElementStyle& style) { return style.fontWeight == "bold"; }
 
-void appendSizeAndWeight(std::string& out, bool large, bool largeH, bool largeW, bool bold) {
-    appendCommand(out, [&](int& len) { return EscPos::fontSize(large ? 1 : 0, len); });
-    if (largeH) {
-        appendCommand(out, EscPos::fontLargeH);
-    } else if (largeW) {
-        appendCommand(out, EscPos::fontLargeW);
-    }
-    appendCommand(out, [&](int& len) { return EscPos::bold(bold, len); });
+std::string command(char* (*build)(int&)) {
+    std::string out;
+    appendCommand(out, build);
+    return out;
 }
+
+void appendSizeAndWeight(std::string& out, bool large, bool largeH, bool largeW, bool bold,
+                         const LineCommands& c) {
+    out += c.fontSize[large ? 1 : 0];
+    if (largeH) {
+        out += c.largeH;
+    } else if (largeW) {
+        out += c.largeW;
+    }
+    out += c.bold[bold ? 1 : 0];
+}
+
+bool isAscii(const std::string& s) {
+    for (char ch : s) {
+        if (static_cast<unsigned char>(ch) >= 0x80) return false;
+    }
+    return true;
+}
+
+// GBK keeps ASCII as it is, so only other texts go through the codec.
+std::string toGbk(std::string&& utf8) { return isAscii(utf8) ? std::move(utf8) : utf82gbkString(utf8); }
 
 // An int that a double stands for, or false when it is not finite or out of
 // range. Truncation toward zero.
@@ -51,7 +68,8 @@ bool truncatedInt(double d, int& out) {
 bool roundedInt(double d, int& out) { return truncatedInt(std::round(d), out); }
 
 // One printed line of a row of columns; `columns` counts its text columns
-// only, not the command bytes.
+// only, not the command bytes. The first line is written straight to the
+// output, the others collect their bytes here until the row is complete.
 struct Line {
     std::string bytes;
     int columns = 0;
@@ -60,43 +78,56 @@ struct Line {
 
 }  // namespace
 
+LineCommands::LineCommands() {
+    for (int n = 0; n < 3; ++n) appendCommand(align[n], [n](int& len) { return EscPos::align(n, len); });
+    for (int n = 0; n < 2; ++n)
+        appendCommand(fontSize[n], [n](int& len) { return EscPos::fontSize(n, len); });
+    largeH = command(EscPos::fontLargeH);
+    largeW = command(EscPos::fontLargeW);
+    for (int n = 0; n < 2; ++n) appendCommand(bold[n], [n](int& len) { return EscPos::bold(n == 1, len); });
+    separatorStart = align[0] + fontSize[0] + command(EscPos::cancelFontLargeHWOrUnderline);
+}
+
 void templateMultiTextCell(std::string& line, bool large, bool largeH, bool largeW, bool bold,
                            const std::string& piece) {
-    appendSizeAndWeight(line, large, largeH, largeW, bold);
+    appendSizeAndWeight(line, large, largeH, largeW, bold, LineCommands());
     line += piece;
 }
 
-void appendTextWithText(std::string& out, const std::string& text, const ElementStyle& style) {
-    const int align = alignCode(style);
-    appendCommand(out, [&](int& len) { return EscPos::align(align, len); });
-    appendSizeAndWeight(out, isLarge(style), style.largeH, style.largeW, isBold(style));
-    out += utf82gbkString(text);
+void appendTextWithText(std::string& out, const std::string& text, const ElementStyle& style,
+                        const LineCommands& commands) {
+    out += commands.align[alignCode(style)];
+    appendSizeAndWeight(out, isLarge(style), style.largeH, style.largeW, isBold(style), commands);
+    if (isAscii(text)) {
+        out += text;
+    } else {
+        out += utf82gbkString(text);
+    }
     out += '\n';
 }
 
 std::string templateTextWithText(const std::string& text, const ElementStyle& style) {
     std::string out;
-    appendTextWithText(out, text, style);
+    appendTextWithText(out, text, style, LineCommands());
     return out;
 }
 
-void appendSeparator(std::string& out, int lineWidth) {
-    appendCommand(out, [](int& len) { return EscPos::align(0, len); });
-    appendCommand(out, [](int& len) { return EscPos::fontSize(0, len); });
-    appendCommand(out, EscPos::cancelFontLargeHWOrUnderline);
+void appendSeparator(std::string& out, int lineWidth, const LineCommands& commands) {
+    out += commands.separatorStart;
     if (lineWidth > 0) out.append(static_cast<size_t>(lineWidth), '-');
     out += '\n';
 }
 
 std::string templateSeparator(int lineWidth) {
     std::string out;
-    appendSeparator(out, lineWidth);
+    appendSeparator(out, lineWidth, LineCommands());
     return out;
 }
 
 void appendMultiText(std::string& out, const rapidjson::Value& data, const std::string& groupKey,
-                     const Element* first, size_t count, int lineWidth) {
+                     const Element* first, size_t count, int lineWidth, const LineCommands& commands) {
     std::vector<Line> lines;
+    auto bytesOf = [&](size_t l) -> std::string& { return l == 0 ? out : lines[l].bytes; };
     double shareSum = 0.0;  // shares of the columns before this one
     size_t lastWriter = 0;  // the last column that laid out lines
     bool anyWriter = false;
@@ -120,22 +151,23 @@ void appendMultiText(std::string& out, const rapidjson::Value& data, const std::
         shareSum += share;
         if (c == 0) continue;
 
-        std::string text = utf82gbkString(parseRuleText(el.rule, groupKey, el, data));
+        const std::string text = toGbk(parseRuleText(el.rule, groupKey, el, data));
         int n = static_cast<int>(std::ceil(static_cast<double>(asciiCountFromGBK(text)) / c));
         if (n == 0) n = 1;
         if (n < 0) continue;
 
         std::string prefix;  // size and emphasis before every piece
-        appendSizeAndWeight(prefix, large, style.largeH, style.largeW, bold);
+        appendSizeAndWeight(prefix, large, style.largeH, style.largeW, bold, commands);
 
         while (lines.size() < static_cast<size_t>(n)) {
-            Line line;
+            lines.emplace_back();
+            Line& line = lines.back();
+            if (lines.size() > 1) line.bytes.reserve(static_cast<size_t>(lineWidth) + 64);
             if (start > 0) {
-                line.bytes.assign(static_cast<size_t>(start), ' ');
+                bytesOf(lines.size() - 1).append(static_cast<size_t>(start), ' ');
                 line.columns = start;
             }
             line.lastColumn = i;
-            lines.push_back(std::move(line));
         }
 
         // Puts a piece of `cols` columns on line l. A line that the column
@@ -143,14 +175,15 @@ void appendMultiText(std::string& out, const rapidjson::Value& data, const std::
         auto put = [&](size_t l, const char* piece, size_t bytes, int cols, int spacesBefore,
                        int spacesAfter) {
             Line& line = lines[l];
+            std::string& b = bytesOf(l);
             if (anyWriter && line.lastColumn != lastWriter && line.lastColumn != i && line.columns < start) {
-                line.bytes.append(static_cast<size_t>(start - line.columns), ' ');
+                b.append(static_cast<size_t>(start - line.columns), ' ');
                 line.columns = start;
             }
-            line.bytes += prefix;
-            if (spacesBefore > 0) line.bytes.append(static_cast<size_t>(spacesBefore), ' ');
-            line.bytes.append(piece, bytes);
-            if (spacesAfter > 0) line.bytes.append(static_cast<size_t>(spacesAfter), ' ');
+            b += prefix;
+            if (spacesBefore > 0) b.append(static_cast<size_t>(spacesBefore), ' ');
+            b.append(piece, bytes);
+            if (spacesAfter > 0) b.append(static_cast<size_t>(spacesAfter), ' ');
             line.columns +=
                 cols + (spacesBefore > 0 ? spacesBefore : 0) + (spacesAfter > 0 ? spacesAfter : 0);
             line.lastColumn = i;
@@ -177,8 +210,10 @@ void appendMultiText(std::string& out, const rapidjson::Value& data, const std::
         lastWriter = i;
         anyWriter = true;
     }
-    for (const Line& line : lines) {
-        out += line.bytes;
+    if (lines.empty()) return;
+    out += '\n';
+    for (size_t l = 1; l < lines.size(); ++l) {
+        out += lines[l].bytes;
         out += '\n';
     }
 }
@@ -186,6 +221,6 @@ void appendMultiText(std::string& out, const rapidjson::Value& data, const std::
 std::string templateMultiText(const rapidjson::Value& data, const std::string& groupKey,
                               const std::vector<Element>& columns, int lineWidth) {
     std::string out;
-    appendMultiText(out, data, groupKey, columns.data(), columns.size(), lineWidth);
+    appendMultiText(out, data, groupKey, columns.data(), columns.size(), lineWidth, LineCommands());
     return out;
 }

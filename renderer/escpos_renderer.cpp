@@ -13,16 +13,16 @@
 
 namespace {
 
-RowSteps escPosSteps(int lineWidth) {
+RowSteps escPosSteps(int lineWidth, const LineCommands& commands) {
     RowSteps steps;
-    steps.columns = [lineWidth](std::string& out, const rapidjson::Value& data, const std::string& groupKey,
-                                const Element* first, size_t count) {
-        appendMultiText(out, data, groupKey, first, count, lineWidth);
+    steps.columns = [lineWidth, &commands](std::string& out, const rapidjson::Value& data,
+                                           const std::string& groupKey, const Element* first, size_t count) {
+        appendMultiText(out, data, groupKey, first, count, lineWidth, commands);
     };
-    steps.fullLine = [](std::string& out, const std::string& text, const ElementStyle& style) {
-        appendTextWithText(out, text, style);
+    steps.fullLine = [&commands](std::string& out, const std::string& text, const ElementStyle& style) {
+        appendTextWithText(out, text, style, commands);
     };
-    steps.separator = [lineWidth](std::string& out) { appendSeparator(out, lineWidth); };
+    steps.separator = [lineWidth, &commands](std::string& out) { appendSeparator(out, lineWidth, commands); };
     steps.lineFeed = [](std::string& out) {
         int len = 0;
         std::unique_ptr<char[]> cmd(EscPos::printAndFeedLines(1, len));
@@ -38,29 +38,30 @@ bool renderNewline(OutputBuffer& out, const rapidjson::Value& item) {
     return out.appendCommand([n](int& len) { return EscPos::printAndFeedLines(n, len); });
 }
 
-bool renderText(OutputBuffer& out, const rapidjson::Value& item, const rapidjson::Value& data,
-                const RowSteps& steps) {
+// itemText is the caller's, reused from item to item so that its capacity is.
+bool renderText(OutputBuffer& out, std::string& itemText, const rapidjson::Value& item,
+                const rapidjson::Value& data, const RowSteps& steps, const LineCommands& commands) {
     const std::string groupKey = itemGroupKey(item);
     const rapidjson::Value* elementsValue = itemElements(item);
     if (elementsValue == nullptr) return true;
     const Elements elements(*elementsValue);
     const std::vector<Element>& list = elements.list;
     if (list.empty()) return true;
-    std::string itemText;
+    itemText.clear();
     if (list.size() == 1) {
         const Element& el = list.front();
         const std::string text = parseRuleText(el.rule, groupKey, el, data);
         if (text.empty()) return true;
-        appendTextWithText(itemText, text, el.style);
+        appendTextWithText(itemText, text, el.style, commands);
         return out.append(itemText);
     }
     if (!layoutTextRows(itemText, data, groupKey, list, steps)) return true;
     return out.append(itemText);
 }
 
-bool renderTable(OutputBuffer& out, const rapidjson::Value& item, const rapidjson::Value& data,
-                 const RowSteps& steps) {
-    std::string itemText;
+bool renderTable(OutputBuffer& out, std::string& itemText, const rapidjson::Value& item,
+                 const rapidjson::Value& data, const RowSteps& steps) {
+    itemText.clear();
     if (!layoutTable(itemText, item, data, steps)) return true;
     return out.append(itemText);
 }
@@ -70,8 +71,8 @@ bool renderTable(OutputBuffer& out, const rapidjson::Value& item, const rapidjso
 unsigned char* generateWithTemplate(const std::string& templateJson, const std::string& dataJson,
                                     int paperWidth, unsigned char* imageData, int imageLen, int threshold,
                                     int& outLen) {
-    rapidjson::Document data;
-    parseJson(data, dataJson);
+    const JsonDocument dataDoc(dataJson);
+    const rapidjson::Value& data = dataDoc.get();
     if (!data.IsObject()) return nullptr;
 
     OutputBuffer out;
@@ -79,10 +80,12 @@ unsigned char* generateWithTemplate(const std::string& templateJson, const std::
     const int lineWidth = lineWidthForPaper(paperWidth);
     if (!out.appendCommand(EscPos::initPrinter)) return nullptr;
 
-    rapidjson::Document tmpl;
-    parseJson(tmpl, templateJson);
+    const JsonDocument tmplDoc(templateJson);
+    const rapidjson::Value& tmpl = tmplDoc.get();
     if (tmpl.IsArray()) {
-        const RowSteps steps = escPosSteps(lineWidth);
+        const LineCommands commands;
+        const RowSteps steps = escPosSteps(lineWidth, commands);
+        std::string itemText;
         for (const rapidjson::Value& item : tmpl.GetArray()) {
             bool ok = true;
             switch (itemType(item)) {
@@ -90,9 +93,9 @@ unsigned char* generateWithTemplate(const std::string& templateJson, const std::
                     ok = renderNewline(out, item);
                     break;
                 case ItemType::Separator: {
-                    std::string line;
-                    appendSeparator(line, lineWidth);
-                    ok = out.append(line);
+                    itemText.clear();
+                    appendSeparator(itemText, lineWidth, commands);
+                    ok = out.append(itemText);
                     break;
                 }
                 case ItemType::Barcode:
@@ -100,10 +103,10 @@ unsigned char* generateWithTemplate(const std::string& templateJson, const std::
                     ok = renderSymbolItem(out, itemType(item), item, data);
                     break;
                 case ItemType::Text:
-                    ok = renderText(out, item, data, steps);
+                    ok = renderText(out, itemText, item, data, steps, commands);
                     break;
                 case ItemType::Table:
-                    ok = renderTable(out, item, data, steps);
+                    ok = renderTable(out, itemText, item, data, steps);
                     break;
                 case ItemType::None:
                     break;
