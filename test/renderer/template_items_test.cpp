@@ -1,19 +1,12 @@
 #include "template_items.h"
 
 #include <gtest/gtest.h>
-#include <rapidjson/stringbuffer.h>
-#include <rapidjson/writer.h>
 
 #include "renderer/json.h"
 
 namespace {
 
-std::string written(const rapidjson::Value& v) {
-    rapidjson::StringBuffer buf;
-    rapidjson::Writer<rapidjson::StringBuffer> writer(buf);
-    v.Accept(writer);
-    return buf.GetString();
-}
+using testing_support::written;
 
 std::string nested(int depth, const std::string& inner = "") {
     return std::string(static_cast<size_t>(depth), '[') + inner +
@@ -66,8 +59,7 @@ TEST(JsonDocumentTest, DeepTextsNeverRecurse) {
     EXPECT_FALSE(open.get().IsArray());
     const JsonDocument objects(std::string(1000000, '{'));
     EXPECT_FALSE(objects.get().IsObject());
-    const JsonDocument mixed(R"({"a":)" + nested(100) + "," + R"("b":)" + nested(101, R"({"c":"]]"})") +
-                             "}");
+    const JsonDocument mixed(R"({"a":)" + nested(100) + "," + R"("b":)" + nested(101, R"({"c":"]]"})") + "}");
     EXPECT_EQ(written(mixed.get()),
               R"({"a":)" + nested(100) + "," + R"("b":)" + nested(101, R"({"c":"]]"})") + "}");
 }

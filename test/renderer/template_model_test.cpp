@@ -34,8 +34,8 @@ TEST(ElementStyleTest, WidthTexts) {
 
 TEST(ElementStyleTest, WidthTextsReadExactlyAsAtofReadsThem) {
     for (const char* text : {"33.3", "0.1", "0.7", "66.66666", ".5", "5.", "007", "999999999999999",
-                             "1234567890123456", "0.30000000000000004", "1.7976931348623157e308", "1e-5", "+5",
-                             "0x10", "inf", "  12", "1.2.3", "12.", "3.14159265358979"}) {
+                             "1234567890123456", "0.30000000000000004", "1.7976931348623157e308", "1e-5",
+                             "+5", "0x10", "inf", "  12", "1.2.3", "12.", "3.14159265358979"}) {
         EXPECT_EQ(parseWidthText(text), std::atof(text)) << text;
         EXPECT_EQ(parseWidthText(std::string(text) + "%"), std::atof(text) / 100.0) << text;
     }
