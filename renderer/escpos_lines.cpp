@@ -1,6 +1,7 @@
 #include "escpos_lines.h"
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <memory>
 
@@ -21,14 +22,19 @@ void appendCommand(std::string& out, Builder build) {
     out.append(cmd.get(), static_cast<size_t>(len));
 }
 
+template <size_t N>
+bool textIs(const std::string& s, const char (&literal)[N]) {
+    return s.size() == N - 1 && std::memcmp(s.data(), literal, N - 1) == 0;
+}
+
 int alignCode(const ElementStyle& style) {
-    if (style.textAlign == "center") return 1;
-    if (style.textAlign == "right") return 2;
+    if (textIs(style.textAlign, "center")) return 1;
+    if (textIs(style.textAlign, "right")) return 2;
     return 0;
 }
 
-bool isLarge(const ElementStyle& style) { return style.fontSize == "large"; }
-bool isBold(const ElementStyle& style) { return style.fontWeight == "bold"; }
+bool isLarge(const ElementStyle& style) { return textIs(style.fontSize, "large"); }
+bool isBold(const ElementStyle& style) { return textIs(style.fontWeight, "bold"); }
 
 std::string command(char* (*build)(int&)) {
     std::string out;
@@ -36,15 +42,9 @@ std::string command(char* (*build)(int&)) {
     return out;
 }
 
-void appendSizeAndWeight(std::string& out, bool large, bool largeH, bool largeW, bool bold,
-                         const LineCommands& c) {
-    out += c.fontSize[large ? 1 : 0];
-    if (largeH) {
-        out += c.largeH;
-    } else if (largeW) {
-        out += c.largeW;
-    }
-    out += c.bold[bold ? 1 : 0];
+// Size, then double height or else double width, then emphasis.
+const std::string& sizeAndWeight(bool large, bool largeH, bool largeW, bool bold, const LineCommands& c) {
+    return c.pieceStart[large ? 1 : 0][largeH ? 1 : largeW ? 2 : 0][bold ? 1 : 0];
 }
 
 bool isAscii(const std::string& s) {
@@ -86,18 +86,26 @@ LineCommands::LineCommands() {
     largeW = command(EscPos::fontLargeW);
     for (int n = 0; n < 2; ++n) appendCommand(bold[n], [n](int& len) { return EscPos::bold(n == 1, len); });
     separatorStart = align[0] + fontSize[0] + command(EscPos::cancelFontLargeHWOrUnderline);
+    const std::string* modes[3] = {nullptr, &largeH, &largeW};
+    for (int size = 0; size < 2; ++size) {
+        for (int mode = 0; mode < 3; ++mode) {
+            for (int b = 0; b < 2; ++b) {
+                pieceStart[size][mode][b] = fontSize[size] + (modes[mode] ? *modes[mode] : "") + bold[b];
+            }
+        }
+    }
 }
 
 void templateMultiTextCell(std::string& line, bool large, bool largeH, bool largeW, bool bold,
                            const std::string& piece) {
-    appendSizeAndWeight(line, large, largeH, largeW, bold, LineCommands());
+    line += sizeAndWeight(large, largeH, largeW, bold, LineCommands());
     line += piece;
 }
 
 void appendTextWithText(std::string& out, const std::string& text, const ElementStyle& style,
                         const LineCommands& commands) {
     out += commands.align[alignCode(style)];
-    appendSizeAndWeight(out, isLarge(style), style.largeH, style.largeW, isBold(style), commands);
+    out += sizeAndWeight(isLarge(style), style.largeH, style.largeW, isBold(style), commands);
     if (isAscii(text)) {
         out += text;
     } else {
@@ -156,8 +164,7 @@ void appendMultiText(std::string& out, const rapidjson::Value& data, const std::
         if (n == 0) n = 1;
         if (n < 0) continue;
 
-        std::string prefix;  // size and emphasis before every piece
-        appendSizeAndWeight(prefix, large, style.largeH, style.largeW, bold, commands);
+        const std::string& prefix = sizeAndWeight(large, style.largeH, style.largeW, bold, commands);
 
         while (lines.size() < static_cast<size_t>(n)) {
             lines.emplace_back();

@@ -32,6 +32,8 @@ struct LineCommands {
     std::string largeW;
     std::string bold[2];  // off, on
     std::string separatorStart;
+    // Size and emphasis before a piece: [large][0 normal, 1 large-h, 2 large-w][bold].
+    std::string pieceStart[2][3][2];
 };
 
 // The same, appending to `out`; the row of columns takes the elements

@@ -88,7 +88,8 @@ unsigned char* generateWithTemplate(const std::string& templateJson, const std::
         std::string itemText;
         for (const rapidjson::Value& item : tmpl.GetArray()) {
             bool ok = true;
-            switch (itemType(item)) {
+            const ItemType type = itemType(item);
+            switch (type) {
                 case ItemType::Newline:
                     ok = renderNewline(out, item);
                     break;
@@ -100,7 +101,7 @@ unsigned char* generateWithTemplate(const std::string& templateJson, const std::
                 }
                 case ItemType::Barcode:
                 case ItemType::Qrcode:
-                    ok = renderSymbolItem(out, itemType(item), item, data);
+                    ok = renderSymbolItem(out, type, item, data);
                     break;
                 case ItemType::Text:
                     ok = renderText(out, itemText, item, data, steps, commands);
