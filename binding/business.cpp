@@ -1,8 +1,11 @@
 #include "business.h"
 
+#include <cstdlib>
 #include <memory>
+#include <string>
 
 #include "escpos.h"
+#include "escpos_renderer.h"
 #include "ports.h"
 
 namespace {
@@ -27,6 +30,12 @@ napi_module businessModule = {
 
 // A command buffer from EscPos, released with delete[] on every exit.
 using CommandBuffer = std::unique_ptr<char[]>;
+
+// A renderer's C-heap buffer, released with free on every exit.
+struct FreeDeleter {
+    void operator()(unsigned char* p) const { std::free(p); }
+};
+using HeapBuffer = std::unique_ptr<unsigned char, FreeDeleter>;
 
 }  // namespace
 
@@ -91,8 +100,35 @@ Napi::Value notImplemented(const Napi::CallbackInfo& info, const char* name) {
 
 }  // namespace
 
+// Any other exception of the renderer (no memory, say) reaches JavaScript as
+// an Error through the add-on layer's C++ exception handling; the renderer
+// frees its buffer on the way out.
 Napi::Value Business::generateEscPosCommands(const Napi::CallbackInfo& info) {
-    return notImplemented(info, "generateEscPosCommands");
+    Napi::Env env = info.Env();
+    if (info.Length() < 3) throw Napi::TypeError::New(env, "params length error");
+    if (!info[0].IsString() || !info[1].IsString() || !info[2].IsNumber()) {
+        throw Napi::TypeError::New(env, "error params");
+    }
+    const std::string templateJson = info[0].As<Napi::String>().Utf8Value();
+    const std::string dataJson = info[1].As<Napi::String>().Utf8Value();
+    const int paperWidth = info[2].As<Napi::Number>().Int32Value();
+
+    unsigned char* imageData = nullptr;
+    int imageLen = 0;
+    int threshold = 150;
+    if (info.Length() >= 4) {
+        // Read in place; a value that is not a typed array throws here.
+        Napi::Buffer<unsigned char> image = info[3].As<Napi::Buffer<unsigned char>>();
+        imageData = image.Data();
+        imageLen = static_cast<int>(image.Length());
+    }
+    if (info.Length() == 5) threshold = info[4].As<Napi::Number>().Int32Value();
+
+    int outLen = 0;
+    HeapBuffer out(
+        generateWithTemplate(templateJson, dataJson, paperWidth, imageData, imageLen, threshold, outLen));
+    if (!out) throw Napi::TypeError::New(env, "error result");
+    return Napi::Buffer<unsigned char>::Copy(env, out.get(), static_cast<size_t>(outLen));
 }
 
 Napi::Value Business::generateWifiCommands(const Napi::CallbackInfo& info) {

@@ -1,0 +1,18 @@
+'use strict';
+// Renders the bundled sample receipt to ESC/POS bytes and writes them to a
+// file (build/receipt.bin unless given): node examples/receipt.js [out.bin] [58 or 80]
+const fs = require('fs');
+const path = require('path');
+const { Business } = require('..');
+
+const out = process.argv[2] || path.join(__dirname, '..', 'build', 'receipt.bin');
+const paperWidth = Number(process.argv[3] || 80);
+const template = fs.readFileSync(path.join(__dirname, 'receipt-template.json'), 'utf8');
+const data = fs.readFileSync(path.join(__dirname, 'receipt-data.json'), 'utf8');
+
+const bytes = new Business().generateEscPosCommands(template, data, paperWidth);
+fs.writeFileSync(out, bytes);
+
+const preview = bytes.subarray(0, 48).toString('hex').replace(/(..)(?!$)/g, '$1 ');
+console.log(`${out}: ${bytes.length} bytes of ESC/POS for ${paperWidth} mm paper`);
+console.log(`first bytes: ${preview} ...`);

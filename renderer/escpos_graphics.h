@@ -1,0 +1,12 @@
+// The graphic parts of an ESC/POS receipt: "barcode" and "qrcode" items and
+// the closing image. Each returns false only when the output cannot grow.
+#pragma once
+
+#include <rapidjson/document.h>
+
+#include "output_buffer.h"
+#include "template_items.h"
+
+bool renderSymbolItem(OutputBuffer& out, ItemType type, const rapidjson::Value& item,
+                      const rapidjson::Value& data);
+bool renderClosingImage(OutputBuffer& out, unsigned char* imageData, int imageLen, int threshold);

@@ -1,0 +1,130 @@
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const { spawnSync } = require('node:child_process');
+const { file, addon } = require('./addon');
+
+const business = new addon.Business();
+const render = (...args) => business.generateEscPosCommands(...args);
+const EMPTY = '1b401d564200';
+const SEPARATOR = '[{"type":"separator"}]';
+// Minus signs of one separator line: the line width the call used.
+const dashes = (buf) => buf.toString('latin1').split('-').length - 1;
+
+const typeError = (message) => ({ name: 'TypeError', message });
+
+test('fewer than three arguments: params length error', () => {
+  for (const args of [[], ['[]'], ['[]', '{}'], [1, 2]]) {
+    assert.throws(() => render(...args), typeError('params length error'), JSON.stringify(args));
+  }
+});
+
+test('arguments 0 to 2 of the wrong type: error params', () => {
+  for (const args of [
+    ['[]', '{}', '58'],
+    [[], '{}', 58],
+    ['[]', {}, 58],
+    ['[]', '{}', null],
+    [undefined, '{}', 58],
+    [1, 2, '3'],
+  ]) {
+    assert.throws(() => render(...args), typeError('error params'), String(args));
+  }
+});
+
+test('an empty template and empty data give the reset and the cut', () => {
+  const buf = render('[]', '{}', 58);
+  assert.ok(Buffer.isBuffer(buf));
+  assert.equal(buf.toString('hex'), EMPTY);
+  for (const tmpl of ['{}', 'not json', '']) assert.equal(render(tmpl, '{}', 80).toString('hex'), EMPTY);
+});
+
+test('data that is no JSON object: error result', () => {
+  for (const data of ['[]', 'not json', '', '"x"', '{"a":1', '['.repeat(1000000)]) {
+    assert.throws(() => render(SEPARATOR, data, 58), typeError('error result'), data.slice(0, 10));
+  }
+});
+
+test('a deeply nested template renders the receipt frame', () => {
+  const deep = '['.repeat(1000000) + ']'.repeat(1000000);
+  assert.equal(render(deep, '{}', 58).toString('hex'), EMPTY);
+  assert.equal(render('['.repeat(1000000), '{}', 58).toString('hex'), EMPTY);
+});
+
+test('only 58 (after dropping the fraction) gives the 32-column line', () => {
+  for (const width of [58, 58.9, 58.2]) assert.equal(dashes(render(SEPARATOR, '{}', width)), 32, String(width));
+  for (const width of [57.9, 80, 0, -58, NaN, Infinity]) {
+    assert.equal(dashes(render(SEPARATOR, '{}', width)), 48, String(width));
+  }
+});
+
+test('image and threshold arguments', () => {
+  assert.equal(render('[]', '{}', 58, Buffer.alloc(0)).toString('hex'), EMPTY);
+  assert.equal(render('[]', '{}', 58, Buffer.alloc(0), 100).toString('hex'), EMPTY);
+  // The threshold is read only with exactly five arguments.
+  assert.equal(render('[]', '{}', 58, Buffer.alloc(0), 'x', 'anything').toString('hex'), EMPTY);
+  assert.throws(() => render('[]', '{}', 58, Buffer.alloc(0), 'x'), (e) => e instanceof Error && e.message !== 'error params');
+  for (const image of [undefined, null, 'bytes', 5, {}]) {
+    assert.throws(
+      () => render('[]', '{}', 58, image),
+      (e) => e instanceof Error && !['error params', 'error result'].includes(e.message),
+      String(image),
+    );
+  }
+});
+
+test('each call returns a new Buffer of its own', () => {
+  const one = render(SEPARATOR, '{}', 58);
+  one.fill(0);
+  const two = render(SEPARATOR, '{}', 58);
+  assert.notEqual(one.buffer, two.buffer);
+  assert.equal(dashes(two), 32);
+  assert.equal(two.subarray(0, 2).toString('hex'), '1b40');
+});
+
+test('a receipt with Chinese text in a table', () => {
+  const tmpl = JSON.stringify([
+    { type: 'text', elements: [{ key: 'shop', style: { textAlign: 'center', fontSize: 'large' } }] },
+    {
+      type: 'table',
+      key: 'items',
+      elements: [
+        { key: 'name', style: { width: '50%' } },
+        { key: 'qty', style: { width: '50%', textAlign: 'right' } },
+      ],
+    },
+  ]);
+  const data = JSON.stringify({ shop: '茶', items: [{ name: '中文', qty: '2' }] });
+  const piece = '1d21001b4500';
+  assert.equal(
+    render(tmpl, data, 58).toString('hex'),
+    '1b40' + '1b61011d21111b4500' + 'b2e8' + '0a' +
+      piece + 'd6d0cec4' + '20'.repeat(12) + piece + '20'.repeat(15) + '32' + '0a' + '1d564200',
+  );
+});
+
+test('running out of memory while rendering raises an Error, and the host lives on', {
+  skip: process.platform !== 'linux' && 'needs ulimit',
+}, () => {
+  // Two columns of ten million lines' width each need about a gigabyte; the
+  // child gets two of address space, so the second column cannot have it.
+  const child = `
+    const { Business } = require(process.env.ADDON);
+    const b = new Business();
+    const wide = { key: 'a', style: { width: '1e7' } };
+    const tmpl = JSON.stringify([{ type: 'text', elements: [wide, wide] }]);
+    try {
+      b.generateEscPosCommands(tmpl, '{"a":"x"}', 80);
+      console.log('rendered');
+    } catch (e) {
+      console.log(e instanceof Error ? 'Error: ' + e.message : 'not an Error');
+    }
+    console.log(b.generateEscPosCommands('[]', '{}', 58).toString('hex'));
+  `;
+  const run = spawnSync('/bin/sh', ['-c', 'ulimit -v 2000000 && exec "$0" -e "$1"', process.execPath, child], {
+    env: { ...process.env, ADDON: file },
+    encoding: 'utf8',
+  });
+  assert.equal(run.status, 0, run.stderr);
+  assert.deepEqual(run.stdout.trim().split('\n'), ['Error: std::bad_alloc', EMPTY]);
+});
