@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
 #include "code128_internal.h"
 
@@ -41,17 +42,22 @@ struct code128_search {
     int32_t count;
     int32_t best;
     size_t budget;
-    // The narrowest width created so far at each input position, per set.
-    // A later node that is not narrower at the same position and set is
-    // dropped: the earlier one's descendants mirror its own, each created
-    // earlier and never wider, so the dropped one could neither win nor
-    // win a tie. Breadth-first order and the chosen symbols stay as they
-    // would be without the pruning; only hopeless copies go.
+    // Pruning, so that the search stays linear in the text. Successors depend
+    // only on a node's input position and set, so of all the nodes at one
+    // position and set only the narrowest can lead to the narrowest result,
+    // and among equally narrow ones the first created yields the first
+    // created result: its descendants mirror the others', each created
+    // earlier. narrowest holds, per position and set, the smallest width any
+    // sequence reaches there (worked out beforehand); a node of another width,
+    // or one that comes after a node already kept there, is not kept. The
+    // result is the same node sequence the unpruned search picks.
     const char* start;
     uint32_t* narrowest;
     size_t positions;
     bool failed;
 };
+
+constexpr uint32_t kTaken = 0x80000000u;
 
 int set_index(char set) { return set == 'a' ? 0 : set == 'b' ? 1 : 2; }
 
@@ -61,53 +67,94 @@ uint16_t successor_width(const code128_node& from, char set) {
     return static_cast<uint16_t>(from.width + (from.set == set ? 11 : 22));
 }
 
-int code128_try_set_a(code128_node* nodes, int from, int at) {
+int set_a_value(unsigned char c) {
+    if (c == 0) return -1;
+    if (c < 0x20) return c + 64;
+    if (c < 0x60) return c - 32;
+    if (c == 0xF1) return 102;
+    if (c == 0xF2) return 97;
+    if (c == 0xF3) return 96;
+    if (c == 0xF4) return 101;
+    return -1;
+}
+
+int set_b_value(unsigned char c) {
+    if (c >= 0x20 && c < 0x80) return c - 32;
+    if (c == 0xF1) return 102;
+    if (c == 0xF2) return 97;
+    if (c == 0xF3) return 96;
+    if (c == 0xF4) return 100;
+    return -1;
+}
+
+// The set C symbol at p and the bytes it takes, 0 when there is none.
+int set_c_symbol(const char* p, int* value) {
+    if (static_cast<unsigned char>(p[0]) == 0xF1) {
+        *value = 102;
+        return 1;
+    }
+    if (is_digit(p[0]) && is_digit(p[1])) {
+        *value = (p[0] - '0') * 10 + (p[1] - '0');
+        return 2;
+    }
+    return 0;
+}
+
+int try_set(code128_node* nodes, int from, int at, char set) {
     const unsigned char c = static_cast<unsigned char>(*nodes[from].next);
-    int value;
-    if (c == 0) return 0;
-    if (c < 0x20)
-        value = c + 64;
-    else if (c < 0x60)
-        value = c - 32;
-    else if (c == 0xF1)
-        value = 102;
-    else if (c == 0xF2)
-        value = 97;
-    else if (c == 0xF3)
-        value = 96;
-    else if (c == 0xF4)
-        value = 101;
-    else
-        return 0;
+    const int value = set == 'a' ? set_a_value(c) : set_b_value(c);
+    if (value < 0) return 0;
     nodes[at].prev = from;
     nodes[at].next = nodes[from].next + 1;
-    nodes[at].set = 'a';
-    nodes[at].width = successor_width(nodes[from], 'a');
+    nodes[at].set = set;
+    nodes[at].width = successor_width(nodes[from], set);
     nodes[at].value = static_cast<int8_t>(value);
     return 1;
 }
 
-int code128_try_set_b(code128_node* nodes, int from, int at) {
-    const unsigned char c = static_cast<unsigned char>(*nodes[from].next);
-    int value;
-    if (c >= 0x20 && c < 0x80)
-        value = c - 32;
-    else if (c == 0xF1)
-        value = 102;
-    else if (c == 0xF2)
-        value = 97;
-    else if (c == 0xF3)
-        value = 96;
-    else if (c == 0xF4)
-        value = 100;
-    else
-        return 0;
-    nodes[at].prev = from;
-    nodes[at].next = nodes[from].next + 1;
-    nodes[at].set = 'b';
-    nodes[at].width = successor_width(nodes[from], 'b');
-    nodes[at].value = static_cast<int8_t>(value);
-    return 1;
+int code128_try_set_a(code128_node* nodes, int from, int at) { return try_set(nodes, from, at, 'a'); }
+
+int code128_try_set_b(code128_node* nodes, int from, int at) { return try_set(nodes, from, at, 'b'); }
+
+// The smallest width that any sequence reaches at each position and set,
+// following the same successor rules as code128_expand_node.
+void find_narrowest(code128_search* s) {
+    uint32_t* w = s->narrowest;
+    std::memset(w, 0xFF, sizeof(uint32_t) * 3 * s->positions);
+    w[0] = w[1] = w[2] = 11;
+    auto relax = [&](size_t pos, char set, uint32_t width) {
+        if (pos >= s->positions) return;
+        uint32_t& cell = w[pos * 3 + static_cast<size_t>(set_index(set))];
+        if (width < cell) cell = width;
+    };
+    for (size_t pos = 0; pos + 1 < s->positions; ++pos) {
+        const char* p = s->start + pos;
+        if (*p == 0) break;
+        const unsigned char c = static_cast<unsigned char>(*p);
+        int value;
+        const int c_takes = set_c_symbol(p, &value);
+        const bool in_a = set_a_value(c) >= 0, in_b = set_b_value(c) >= 0;
+        for (char set : {'a', 'b', 'c'}) {
+            const uint32_t from = w[pos * 3 + static_cast<size_t>(set_index(set))];
+            if (from == UINT32_MAX) continue;
+            auto step = [&](char to) { return from + (to == set ? 11u : 22u); };
+            if (c_takes) relax(pos + static_cast<size_t>(c_takes), 'c', step('c'));
+            if (set == 'a') {
+                if (in_a)
+                    relax(pos + 1, 'a', step('a'));
+                else if (in_b)
+                    relax(pos + 1, 'b', step('b'));
+            } else if (set == 'b') {
+                if (in_b)
+                    relax(pos + 1, 'b', step('b'));
+                else if (in_a)
+                    relax(pos + 1, 'a', step('a'));
+            } else if (!c_takes) {
+                if (in_a) relax(pos + 1, 'a', step('a'));
+                if (in_b) relax(pos + 1, 'b', step('b'));
+            }
+        }
+    }
 }
 
 // Grows the array when the slot at count is not there yet and clears it.
@@ -131,8 +178,8 @@ bool commit_node(code128_search* s) {
     const size_t pos = static_cast<size_t>(n.next - s->start);
     if (pos < s->positions) {
         uint32_t& narrowest = s->narrowest[pos * 3 + static_cast<size_t>(set_index(n.set))];
-        if (narrowest <= n.width) return true;
-        narrowest = n.width;
+        if (narrowest != n.width) return true;  // wider, or one is kept already
+        narrowest |= kTaken;
     }
     s->count++;
     return make_room(s);
@@ -154,22 +201,16 @@ void code128_expand_node(code128_search* s) {
         return;
     }
 
-    bool made_c = false;
-    code128_node& c = s->nodes[s->count];
-    const unsigned char b0 = static_cast<unsigned char>(n.next[0]);
-    if (b0 == 0xF1) {
-        c.value = 102;
-        c.next = n.next + 1;
-        made_c = true;
-    } else if (is_digit(n.next[0]) && is_digit(n.next[1])) {
-        c.value = static_cast<int8_t>((n.next[0] - '0') * 10 + (n.next[1] - '0'));
-        c.next = n.next + 2;
-        made_c = true;
-    }
+    int value;
+    const int c_takes = set_c_symbol(n.next, &value);
+    const bool made_c = c_takes != 0;
     if (made_c) {
+        code128_node& c = s->nodes[s->count];
         c.prev = cur;
+        c.next = n.next + c_takes;
         c.set = 'c';
         c.width = successor_width(n, 'c');
+        c.value = static_cast<int8_t>(value);
         if (!commit_node(s)) {
             s->failed = true;
             return;
@@ -224,13 +265,13 @@ extern "C" size_t code128_encode_bytes(const char* bytes, char* out, size_t maxl
         std::free(s.nodes);
         return 0;
     }
-    std::memset(s.narrowest, 0xFF, sizeof(uint32_t) * 3 * s.positions);
+    find_narrowest(&s);
 
     const char seeds[3] = {'c', 'a', 'b'};
     const int8_t starts[3] = {105, 103, 104};
     for (int i = 0; i < 3; ++i) {
         s.nodes[i] = code128_node{-1, bytes, 11, seeds[i], starts[i]};
-        s.narrowest[set_index(seeds[i])] = 11;
+        s.narrowest[set_index(seeds[i])] |= kTaken;
     }
     s.count = 3;
 
