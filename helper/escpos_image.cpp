@@ -1,6 +1,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <utility>
 
 #include "code128.h"
@@ -68,9 +69,8 @@ BitImage threshold_pixels(const unsigned char* pixels, int width, int height, in
 
 BitImage decoded(unsigned char* pixels, int width, int height, int threshold) {
     if (!pixels) return BitImage();
-    BitImage rows = threshold_pixels(pixels, width, height, threshold);
-    stbi_image_free(pixels);
-    return rows;
+    const std::unique_ptr<unsigned char, void (*)(void*)> owned(pixels, stbi_image_free);
+    return threshold_pixels(pixels, width, height, threshold);
 }
 
 }  // namespace
