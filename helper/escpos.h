@@ -5,6 +5,10 @@
 // copies the bytes and releases the array with delete[].
 #pragma once
 
+#include <string>
+
+#include "bitimage.h"
+
 class EscPos {
 public:
     EscPos() = delete;
@@ -21,4 +25,22 @@ public:
     static char* fontUnderline(int& len);
     static char* cancelFontLargeHWOrUnderline(int& len);
     static char* feedPaperCutPartial(int& len);
+
+    // Images, barcodes and QR codes as raster commands (GS v 0).
+
+    // The decoded image file (any format stb_image reads), a dot black where
+    // its luminance is below threshold; no rows when it cannot be decoded.
+    static BitImage loadImage(const std::string& path, int threshold);
+    // The same for encoded image bytes in memory.
+    static BitImage loadImageFromMemory(unsigned char* data, int len, int threshold);
+    // The raster command of rows; null, len untouched, when rows differ in length.
+    static char* image(BitImage& rows, int& len);
+    // The Code 128 symbol of text, two dots a module, 60 rows high.
+    static char* barcode(const std::string& text, int& len);
+    // The QR code of text, one dot per pixel of its PNG image; null, len
+    // untouched, when no QR code can hold the text.
+    static char* qrCode(const std::string& text, int& len);
+    // The printer-side CODE128 command (GS k 73), or the empty string when the
+    // text cannot be sent that way.
+    static std::string getEscPosBarCode(const std::string& text);
 };

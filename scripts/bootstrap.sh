@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 packages=(cmake g++ make rapidjson-dev libstb-dev libqrencode-dev libpng-dev zlib1g-dev
-          libgtest-dev libgmock-dev zbar-tools)
+          libgtest-dev libgmock-dev zbar-tools pkg-config libbenchmark-dev)
 # A node and npm from elsewhere (nvm, a tarball) will do.
 command -v node >/dev/null && command -v npm >/dev/null || packages+=(nodejs npm)
 missing=()
