@@ -1,12 +1,10 @@
 #include "escpos_lines.h"
 
-#include <cmath>
-#include <limits>
 #include <memory>
 
+#include "columns.h"
 #include "convert.h"
 #include "escpos.h"
-#include "placeholder.h"
 #include "text_measure.h"
 
 namespace {
@@ -21,15 +19,6 @@ void appendCommand(std::string& out, Builder build) {
     out.append(cmd.get(), static_cast<size_t>(len));
 }
 
-int alignCode(const ElementStyle& style) {
-    if (style.textAlign == "center") return 1;
-    if (style.textAlign == "right") return 2;
-    return 0;
-}
-
-bool isLarge(const ElementStyle& style) { return style.fontSize == "large"; }
-bool isBold(const ElementStyle& style) { return style.fontWeight == "bold"; }
-
 void appendSizeAndWeight(std::string& out, bool large, bool largeH, bool largeW, bool bold) {
     appendCommand(out, [&](int& len) { return EscPos::fontSize(large ? 1 : 0, len); });
     if (largeH) {
@@ -39,24 +28,6 @@ void appendSizeAndWeight(std::string& out, bool large, bool largeH, bool largeW,
     }
     appendCommand(out, [&](int& len) { return EscPos::bold(bold, len); });
 }
-
-// An int that a double stands for, or false when it is not finite or out of
-// range. Truncation toward zero.
-bool truncatedInt(double d, int& out) {
-    if (!(d > -2147483649.0 && d < 2147483648.0)) return false;  // NaN fails too
-    out = static_cast<int>(d);
-    return true;
-}
-
-bool roundedInt(double d, int& out) { return truncatedInt(std::round(d), out); }
-
-// One printed line of a row of columns; `columns` counts its text columns
-// only, not the command bytes.
-struct Line {
-    std::string bytes;
-    int columns = 0;
-    size_t lastColumn = 0;  // index of the last column that wrote to it
-};
 
 }  // namespace
 
@@ -96,91 +67,17 @@ std::string templateSeparator(int lineWidth) {
 
 void appendMultiText(std::string& out, const rapidjson::Value& data, const std::string& groupKey,
                      const Element* first, size_t count, int lineWidth) {
-    std::vector<Line> lines;
-    double shareSum = 0.0;  // shares of the columns before this one
-    size_t lastWriter = 0;  // the last column that laid out lines
-    bool anyWriter = false;
-    for (size_t i = 0; i < count; ++i) {
-        const Element& el = first[i];
-        const ElementStyle& style = el.style;
-        const bool large = isLarge(style);
-        const bool bold = isBold(style);
-        const int w = (large || style.largeW) ? lineWidth / 2 : lineWidth;
-
-        // Where this column starts (already in range), and its own width. A
-        // share that takes either out of int range counts as a share of 0.
-        int start = 0;
-        roundedInt(static_cast<double>(lineWidth) * shareSum, start);
-        int c = 0, next = 0;
-        const double share = style.width;
-        if (!truncatedInt(static_cast<double>(w) * share, c) ||
-            (i + 1 < count && !roundedInt(static_cast<double>(lineWidth) * (shareSum + share), next))) {
-            continue;
-        }
-        shareSum += share;
-        if (c == 0) continue;
-
-        std::string text = utf82gbkString(parseRuleText(el.rule, groupKey, el, data));
-        int n = static_cast<int>(std::ceil(static_cast<double>(asciiCountFromGBK(text)) / c));
-        if (n == 0) n = 1;
-        if (n < 0) continue;
-
-        std::string prefix;  // size and emphasis before every piece
-        appendSizeAndWeight(prefix, large, style.largeH, style.largeW, bold);
-
-        while (lines.size() < static_cast<size_t>(n)) {
-            Line line;
-            if (start > 0) {
-                line.bytes.assign(static_cast<size_t>(start), ' ');
-                line.columns = start;
-            }
-            line.lastColumn = i;
-            lines.push_back(std::move(line));
-        }
-
-        // Puts a piece of `cols` columns on line l. A line that the column
-        // before did not reach is first filled up to this column's start.
-        auto put = [&](size_t l, const char* piece, size_t bytes, int cols, int spacesBefore,
-                       int spacesAfter) {
-            Line& line = lines[l];
-            if (anyWriter && line.lastColumn != lastWriter && line.lastColumn != i && line.columns < start) {
-                line.bytes.append(static_cast<size_t>(start - line.columns), ' ');
-                line.columns = start;
-            }
-            line.bytes += prefix;
-            if (spacesBefore > 0) line.bytes.append(static_cast<size_t>(spacesBefore), ' ');
-            line.bytes.append(piece, bytes);
-            if (spacesAfter > 0) line.bytes.append(static_cast<size_t>(spacesAfter), ' ');
-            line.columns +=
-                cols + (spacesBefore > 0 ? spacesBefore : 0) + (spacesAfter > 0 ? spacesAfter : 0);
-            line.lastColumn = i;
-        };
-
-        size_t pos = 0;
-        for (int l = 0; l + 1 < n; ++l) {
-            int used = 0;
-            size_t end = cutGBK(text, pos, c, used);
-            put(static_cast<size_t>(l), text.data() + pos, end - pos, used, 0, c - used);
-            pos = end;
-        }
-        const int f = static_cast<int>(text.size() - pos);
-        const int align = alignCode(style);
-        int before = 0, after = 0;
-        if (align == 1) {
-            before = after = (c - f) / 2;
-        } else if (align == 2) {
-            before = c - f;
-        } else {
-            after = c - f;
-        }
-        put(static_cast<size_t>(n - 1), text.data() + pos, text.size() - pos, f, before, after);
-        lastWriter = i;
-        anyWriter = true;
-    }
-    for (const Line& line : lines) {
-        out += line.bytes;
-        out += '\n';
-    }
+    static const ColumnFormat kEscPos = {
+        [](std::string& text) { text = utf82gbkString(text); },
+        [](const std::string& text, size_t pos) { return static_cast<int>(text.size() - pos); },
+        cutGBK,
+        true,
+        [](bool large, bool largeH, bool largeW, bool bold, std::string& before, std::string&) {
+            appendSizeAndWeight(before, large, largeH, largeW, bold);
+        },
+        "\n",
+    };
+    layoutColumns(out, data, groupKey, first, count, lineWidth, kEscPos);
 }
 
 std::string templateMultiText(const rapidjson::Value& data, const std::string& groupKey,

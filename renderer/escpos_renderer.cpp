@@ -2,9 +2,12 @@
 
 #include <rapidjson/document.h>
 
+#include <memory>
+
 #include "escpos.h"
 #include "escpos_graphics.h"
 #include "escpos_lines.h"
+#include "item_walk.h"
 #include "output_buffer.h"
 #include "placeholder.h"
 #include "rows.h"
@@ -12,6 +15,12 @@
 #include "template_model.h"
 
 namespace {
+
+void appendFeed(std::string& out, int lines) {
+    int len = 0;
+    std::unique_ptr<char[]> cmd(EscPos::printAndFeedLines(lines, len));
+    out.append(cmd.get(), static_cast<size_t>(len));
+}
 
 RowSteps escPosSteps(int lineWidth) {
     RowSteps steps;
@@ -23,46 +32,8 @@ RowSteps escPosSteps(int lineWidth) {
         appendTextWithText(out, text, style);
     };
     steps.separator = [lineWidth](std::string& out) { appendSeparator(out, lineWidth); };
-    steps.lineFeed = [](std::string& out) {
-        int len = 0;
-        std::unique_ptr<char[]> cmd(EscPos::printAndFeedLines(1, len));
-        out.append(cmd.get(), static_cast<size_t>(len));
-    };
+    steps.lineFeed = [](std::string& out) { appendFeed(out, 1); };
     return steps;
-}
-
-bool renderNewline(OutputBuffer& out, const rapidjson::Value& item) {
-    const rapidjson::Value* elements = itemElements(item);
-    if (elements == nullptr) return true;
-    const int n = newlineCount(Elements(*elements));
-    return out.appendCommand([n](int& len) { return EscPos::printAndFeedLines(n, len); });
-}
-
-bool renderText(OutputBuffer& out, const rapidjson::Value& item, const rapidjson::Value& data,
-                const RowSteps& steps) {
-    const std::string groupKey = itemGroupKey(item);
-    const rapidjson::Value* elementsValue = itemElements(item);
-    if (elementsValue == nullptr) return true;
-    const Elements elements(*elementsValue);
-    const std::vector<Element>& list = elements.list;
-    if (list.empty()) return true;
-    std::string itemText;
-    if (list.size() == 1) {
-        const Element& el = list.front();
-        const std::string text = parseRuleText(el.rule, groupKey, el, data);
-        if (text.empty()) return true;
-        appendTextWithText(itemText, text, el.style);
-        return out.append(itemText);
-    }
-    if (!layoutTextRows(itemText, data, groupKey, list, steps)) return true;
-    return out.append(itemText);
-}
-
-bool renderTable(OutputBuffer& out, const rapidjson::Value& item, const rapidjson::Value& data,
-                 const RowSteps& steps) {
-    std::string itemText;
-    if (!layoutTable(itemText, item, data, steps)) return true;
-    return out.append(itemText);
 }
 
 }  // namespace
@@ -81,36 +52,19 @@ unsigned char* generateWithTemplate(const std::string& templateJson, const std::
 
     rapidjson::Document tmpl;
     parseJson(tmpl, templateJson);
-    if (tmpl.IsArray()) {
-        const RowSteps steps = escPosSteps(lineWidth);
-        for (const rapidjson::Value& item : tmpl.GetArray()) {
-            bool ok = true;
-            switch (itemType(item)) {
-                case ItemType::Newline:
-                    ok = renderNewline(out, item);
-                    break;
-                case ItemType::Separator: {
-                    std::string line;
-                    appendSeparator(line, lineWidth);
-                    ok = out.append(line);
-                    break;
-                }
-                case ItemType::Barcode:
-                case ItemType::Qrcode:
-                    ok = renderSymbolItem(out, itemType(item), item, data);
-                    break;
-                case ItemType::Text:
-                    ok = renderText(out, item, data, steps);
-                    break;
-                case ItemType::Table:
-                    ok = renderTable(out, item, data, steps);
-                    break;
-                case ItemType::None:
-                    break;
-            }
-            if (!ok) return nullptr;
-        }
-    }
+    std::string itemText;
+    ItemSteps steps;
+    steps.rows = escPosSteps(lineWidth);
+    steps.newline = appendFeed;
+    steps.symbol = [&](ItemType type, const rapidjson::Value& item) {
+        return renderSymbolItem(out, type, item, data);
+    };
+    steps.begin = [&]() -> std::string& {
+        itemText.clear();
+        return itemText;
+    };
+    steps.end = [&](bool kept) { return !kept || out.append(itemText); };
+    if (!renderItems(tmpl, data, steps)) return nullptr;
 
     if (imageData != nullptr && imageLen > 0 && !renderClosingImage(out, imageData, imageLen, threshold)) {
         return nullptr;
