@@ -17,9 +17,8 @@ struct MarkupDialect {
     MarkupTags largeH;
     MarkupTags largeW;
     MarkupTags bold;  // empty tags: the dialect has no emphasis
-    const char* lineEnd;
     bool lineEndOnlyWhenLeft;
-    ColumnFormat columns;
+    ColumnFormat columns;  // its line end is the dialect's
 };
 
 namespace {
@@ -68,7 +67,6 @@ const MarkupDialect kDialects[3] = {
      {"<FH2>", "</FH2>"},
      {"<FW>", "</FW>"},
      {"<FB>", "</FB>"},
-     "\n",
      true,
      markupColumns<kYLY>(true, "\n")},
     {{"<C>", "</C>"},
@@ -77,7 +75,6 @@ const MarkupDialect kDialects[3] = {
      {"<L>", "</L>"},
      {"<W>", "</W>"},
      {"", ""},
-     "<BR>",
      false,
      markupColumns<k365>(false, "<BR>")},
     {{"<C>", "</C>"},
@@ -86,7 +83,6 @@ const MarkupDialect kDialects[3] = {
      {"<L>", "</L>"},
      {"<W>", "</W>"},
      {"<BOLD>", "</BOLD>"},
-     "<BR>",
      false,
      markupColumns<kFeiE>(false, "<BR>")},
 };
@@ -104,7 +100,8 @@ std::string columns(int d, const rapidjson::Value& data, const std::string& grou
     return out;
 }
 
-void cell(int d, std::string& line, bool large, bool largeH, bool largeW, bool bold, const std::string& piece) {
+void cell(int d, std::string& line, bool large, bool largeH, bool largeW, bool bold,
+          const std::string& piece) {
     std::string before, after;
     kDialects[d].columns.cellFrame(large, largeH, largeW, bold, before, after);
     line += before;
@@ -118,7 +115,7 @@ const MarkupDialect* markupDialect(int dialect) {
     return dialect >= kYLY && dialect <= kFeiE ? &kDialects[dialect] : nullptr;
 }
 
-const char* markupLineEnd(const MarkupDialect& dialect) { return dialect.lineEnd; }
+const char* markupLineEnd(const MarkupDialect& dialect) { return dialect.columns.lineEnd; }
 
 void appendMarkupLine(std::string& out, const MarkupDialect& d, const std::string& text, int lineWidth,
                       const ElementStyle& style) {
@@ -144,7 +141,7 @@ void appendMarkupLine(std::string& out, const MarkupDialect& d, const std::strin
     }
     if (size != nullptr) out += size->close;
     if (bold) out += d.bold.close;
-    if (!d.lineEndOnlyWhenLeft || align == 0) out += d.lineEnd;
+    if (!d.lineEndOnlyWhenLeft || align == 0) out += d.columns.lineEnd;
 }
 
 void appendMarkupColumns(std::string& out, const MarkupDialect& d, const rapidjson::Value& data,
