@@ -17,6 +17,12 @@ constexpr uint16_t kTable1First = 0xE000;
 constexpr int kTable1Size = 1222;
 extern const uint16_t gs_uni2gbk_table1[kTable1Size];
 
+// The encoder's one lookup for a three-byte sequence: entry u is the GBK code
+// of U+u, 0 where there is none (all of U+0000..U+07FF). Generated from the two
+// tables above and the pairs of utf8_to_gbk_table: it equals uni2gbk2.
+constexpr int kBmpIndexSize = 0x10000;
+extern const uint16_t gs_uni2gbk_bmp[kBmpIndexSize];
+
 // The pair lists the two lookup maps are filled from: {key, GBK code}.
 constexpr int kUtf8ToGbkPairs = 734;
 extern const uint16_t utf8_to_gbk_pairs[kUtf8ToGbkPairs][2];

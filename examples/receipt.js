@@ -1,12 +1,12 @@
 'use strict';
 // Renders the bundled sample receipt to ESC/POS bytes and writes them to a
-// file, then prints it in the YLY markup of Wi-Fi printers:
-// node examples/receipt.js [out.bin] [paper width, 58 or 80]
+// file (build/receipt.bin unless given), then prints it in the YLY markup of
+// Wi-Fi printers: node examples/receipt.js [out.bin] [58 or 80]
 const fs = require('fs');
 const path = require('path');
 const { Business } = require('..');
 
-const out = process.argv[2] || 'receipt.bin';
+const out = process.argv[2] || path.join(__dirname, '..', 'build', 'receipt.bin');
 const paperWidth = Number(process.argv[3] || 80);
 const template = fs.readFileSync(path.join(__dirname, 'receipt-template.json'), 'utf8');
 const data = fs.readFileSync(path.join(__dirname, 'receipt-data.json'), 'utf8');

@@ -19,70 +19,117 @@ void appendCommand(std::string& out, Builder build) {
     out.append(cmd.get(), static_cast<size_t>(len));
 }
 
-void appendSizeAndWeight(std::string& out, bool large, bool largeH, bool largeW, bool bold) {
-    appendCommand(out, [&](int& len) { return EscPos::fontSize(large ? 1 : 0, len); });
-    if (largeH) {
-        appendCommand(out, EscPos::fontLargeH);
-    } else if (largeW) {
-        appendCommand(out, EscPos::fontLargeW);
-    }
-    appendCommand(out, [&](int& len) { return EscPos::bold(bold, len); });
+std::string command(char* (*build)(int&)) {
+    std::string out;
+    appendCommand(out, build);
+    return out;
 }
+
+// Size, then double height or else double width, then emphasis.
+const std::string& sizeAndWeight(bool large, bool largeH, bool largeW, bool bold, const LineCommands& c) {
+    return c.pieceStart[large ? 1 : 0][largeH ? 1 : largeW ? 2 : 0][bold ? 1 : 0];
+}
+
+bool isAscii(const std::string& s) {
+    for (char ch : s) {
+        if (static_cast<unsigned char>(ch) >= 0x80) return false;
+    }
+    return true;
+}
+
+// GBK keeps ASCII as it is, so only other texts go through the codec.
+std::string toGbk(std::string&& utf8) { return isAscii(utf8) ? std::move(utf8) : utf82gbkString(utf8); }
 
 }  // namespace
 
+LineCommands::LineCommands() {
+    for (int n = 0; n < 3; ++n) appendCommand(align[n], [n](int& len) { return EscPos::align(n, len); });
+    for (int n = 0; n < 2; ++n)
+        appendCommand(fontSize[n], [n](int& len) { return EscPos::fontSize(n, len); });
+    largeH = command(EscPos::fontLargeH);
+    largeW = command(EscPos::fontLargeW);
+    for (int n = 0; n < 2; ++n) appendCommand(bold[n], [n](int& len) { return EscPos::bold(n == 1, len); });
+    separatorStart = align[0] + fontSize[0] + command(EscPos::cancelFontLargeHWOrUnderline);
+    const std::string* modes[3] = {nullptr, &largeH, &largeW};
+    for (int size = 0; size < 2; ++size) {
+        for (int mode = 0; mode < 3; ++mode) {
+            for (int b = 0; b < 2; ++b) {
+                pieceStart[size][mode][b] = fontSize[size] + (modes[mode] ? *modes[mode] : "") + bold[b];
+            }
+        }
+    }
+}
+
 void templateMultiTextCell(std::string& line, bool large, bool largeH, bool largeW, bool bold,
                            const std::string& piece) {
-    appendSizeAndWeight(line, large, largeH, largeW, bold);
+    line += sizeAndWeight(large, largeH, largeW, bold, LineCommands());
     line += piece;
 }
 
-void appendTextWithText(std::string& out, const std::string& text, const ElementStyle& style) {
-    const int align = alignCode(style);
-    appendCommand(out, [&](int& len) { return EscPos::align(align, len); });
-    appendSizeAndWeight(out, isLarge(style), style.largeH, style.largeW, isBold(style));
-    out += utf82gbkString(text);
+void appendTextWithText(std::string& out, const std::string& text, const ElementStyle& style,
+                        const LineCommands& commands) {
+    out += commands.align[alignCode(style)];
+    out += sizeAndWeight(isLarge(style), style.largeH, style.largeW, isBold(style), commands);
+    if (isAscii(text)) {
+        out += text;
+    } else {
+        out += utf82gbkString(text);
+    }
     out += '\n';
 }
 
 std::string templateTextWithText(const std::string& text, const ElementStyle& style) {
     std::string out;
-    appendTextWithText(out, text, style);
+    appendTextWithText(out, text, style, LineCommands());
     return out;
 }
 
-void appendSeparator(std::string& out, int lineWidth) {
-    appendCommand(out, [](int& len) { return EscPos::align(0, len); });
-    appendCommand(out, [](int& len) { return EscPos::fontSize(0, len); });
-    appendCommand(out, EscPos::cancelFontLargeHWOrUnderline);
+void appendSeparator(std::string& out, int lineWidth, const LineCommands& commands) {
+    out += commands.separatorStart;
     if (lineWidth > 0) out.append(static_cast<size_t>(lineWidth), '-');
     out += '\n';
 }
 
 std::string templateSeparator(int lineWidth) {
     std::string out;
-    appendSeparator(out, lineWidth);
+    appendSeparator(out, lineWidth, LineCommands());
     return out;
 }
 
+namespace {
+
+// Rows of columns in GBK: one column per byte, size and emphasis commands
+// before every piece.
+struct EscPosColumns {
+    explicit EscPosColumns(const LineCommands& c) : commands(c) {}
+
+    const LineCommands& commands;
+    const char* lineEnd = "\n";
+
+    std::string prepare(std::string&& utf8) const { return toGbk(std::move(utf8)); }
+    int measure(const std::string& text, size_t pos) const { return static_cast<int>(text.size() - pos); }
+    size_t cut(const std::string& text, size_t pos, int limit, int& used) const {
+        return cutGBK(text, pos, limit, used);
+    }
+    bool halves(const ElementStyle& style) const { return isLarge(style) || style.largeW; }
+    const std::string& before(const ElementStyle& style) const {
+        return sizeAndWeight(isLarge(style), style.largeH, style.largeW, isBold(style), commands);
+    }
+    const std::string& after(const ElementStyle&) const { return nothing; }
+
+    const std::string nothing;  // after a piece
+};
+
+}  // namespace
+
 void appendMultiText(std::string& out, const rapidjson::Value& data, const std::string& groupKey,
-                     const Element* first, size_t count, int lineWidth) {
-    static const ColumnFormat kEscPos = {
-        [](std::string& text) { text = utf82gbkString(text); },
-        [](const std::string& text, size_t pos) { return static_cast<int>(text.size() - pos); },
-        cutGBK,
-        true,
-        [](bool large, bool largeH, bool largeW, bool bold, std::string& before, std::string&) {
-            appendSizeAndWeight(before, large, largeH, largeW, bold);
-        },
-        "\n",
-    };
-    layoutColumns(out, data, groupKey, first, count, lineWidth, kEscPos);
+                     const Element* first, size_t count, int lineWidth, const LineCommands& commands) {
+    layoutColumns(out, data, groupKey, first, count, lineWidth, EscPosColumns(commands));
 }
 
 std::string templateMultiText(const rapidjson::Value& data, const std::string& groupKey,
                               const std::vector<Element>& columns, int lineWidth) {
     std::string out;
-    appendMultiText(out, data, groupKey, columns.data(), columns.size(), lineWidth);
+    appendMultiText(out, data, groupKey, columns.data(), columns.size(), lineWidth, LineCommands());
     return out;
 }

@@ -22,9 +22,24 @@ std::string templateMultiText(const rapidjson::Value& data, const std::string& g
 void templateMultiTextCell(std::string& line, bool large, bool largeH, bool largeW, bool bold,
                            const std::string& piece);
 
+// The style commands that frame the lines, taken from the EscPos builders
+// once per render, so that a receipt does not get a command buffer per piece.
+struct LineCommands {
+    LineCommands();
+    std::string align[3];     // left, centre, right
+    std::string fontSize[2];  // normal, large
+    std::string largeH;
+    std::string largeW;
+    std::string bold[2];  // off, on
+    std::string separatorStart;
+    // Size and emphasis before a piece: [large][0 normal, 1 large-h, 2 large-w][bold].
+    std::string pieceStart[2][3][2];
+};
+
 // The same, appending to `out`; the row of columns takes the elements
 // first[0] to first[count - 1].
-void appendTextWithText(std::string& out, const std::string& text, const ElementStyle& style);
-void appendSeparator(std::string& out, int lineWidth);
+void appendTextWithText(std::string& out, const std::string& text, const ElementStyle& style,
+                        const LineCommands& commands);
+void appendSeparator(std::string& out, int lineWidth, const LineCommands& commands);
 void appendMultiText(std::string& out, const rapidjson::Value& data, const std::string& groupKey,
-                     const Element* first, size_t count, int lineWidth);
+                     const Element* first, size_t count, int lineWidth, const LineCommands& commands);

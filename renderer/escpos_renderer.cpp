@@ -22,16 +22,16 @@ void appendFeed(std::string& out, int lines) {
     out.append(cmd.get(), static_cast<size_t>(len));
 }
 
-RowSteps escPosSteps(int lineWidth) {
+RowSteps escPosSteps(int lineWidth, const LineCommands& commands) {
     RowSteps steps;
-    steps.columns = [lineWidth](std::string& out, const rapidjson::Value& data, const std::string& groupKey,
-                                const Element* first, size_t count) {
-        appendMultiText(out, data, groupKey, first, count, lineWidth);
+    steps.columns = [lineWidth, &commands](std::string& out, const rapidjson::Value& data,
+                                           const std::string& groupKey, const Element* first, size_t count) {
+        appendMultiText(out, data, groupKey, first, count, lineWidth, commands);
     };
-    steps.fullLine = [](std::string& out, const std::string& text, const ElementStyle& style) {
-        appendTextWithText(out, text, style);
+    steps.fullLine = [&commands](std::string& out, const std::string& text, const ElementStyle& style) {
+        appendTextWithText(out, text, style, commands);
     };
-    steps.separator = [lineWidth](std::string& out) { appendSeparator(out, lineWidth); };
+    steps.separator = [lineWidth, &commands](std::string& out) { appendSeparator(out, lineWidth, commands); };
     steps.lineFeed = [](std::string& out) { appendFeed(out, 1); };
     return steps;
 }
@@ -41,8 +41,8 @@ RowSteps escPosSteps(int lineWidth) {
 unsigned char* generateWithTemplate(const std::string& templateJson, const std::string& dataJson,
                                     int paperWidth, unsigned char* imageData, int imageLen, int threshold,
                                     int& outLen) {
-    rapidjson::Document data;
-    parseJson(data, dataJson);
+    const JsonDocument dataDoc(dataJson);
+    const rapidjson::Value& data = dataDoc.get();
     if (!data.IsObject()) return nullptr;
 
     OutputBuffer out;
@@ -50,21 +50,24 @@ unsigned char* generateWithTemplate(const std::string& templateJson, const std::
     const int lineWidth = lineWidthForPaper(paperWidth);
     if (!out.appendCommand(EscPos::initPrinter)) return nullptr;
 
-    rapidjson::Document tmpl;
-    parseJson(tmpl, templateJson);
-    std::string itemText;
-    ItemSteps steps;
-    steps.rows = escPosSteps(lineWidth);
-    steps.newline = appendFeed;
-    steps.symbol = [&](ItemType type, const rapidjson::Value& item) {
-        return renderSymbolItem(out, type, item, data);
-    };
-    steps.begin = [&]() -> std::string& {
-        itemText.clear();
-        return itemText;
-    };
-    steps.end = [&](bool kept) { return !kept || out.append(itemText); };
-    if (!renderItems(tmpl, data, steps)) return nullptr;
+    const JsonDocument tmplDoc(templateJson);
+    const rapidjson::Value& tmpl = tmplDoc.get();
+    if (tmpl.IsArray()) {
+        const LineCommands commands;
+        std::string itemText;  // reused from item to item, and so is its capacity
+        ItemSteps steps;
+        steps.rows = escPosSteps(lineWidth, commands);
+        steps.newline = appendFeed;
+        steps.symbol = [&](ItemType type, const rapidjson::Value& item) {
+            return renderSymbolItem(out, type, item, data);
+        };
+        steps.begin = [&]() -> std::string& {
+            itemText.clear();
+            return itemText;
+        };
+        steps.end = [&](bool kept) { return !kept || out.append(itemText); };
+        if (!renderItems(tmpl, data, steps)) return nullptr;
+    }
 
     if (imageData != nullptr && imageLen > 0 && !renderClosingImage(out, imageData, imageLen, threshold)) {
         return nullptr;

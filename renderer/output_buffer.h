@@ -1,5 +1,6 @@
-// The receipt's output: one C-heap block that starts at 1024 bytes and grows
-// by exactly what an append lacks. Freed on destruction unless released.
+// The receipt's output: one C-heap block that starts at 1024 bytes and, when
+// an append does not fit, grows to at least twice its size, so that a long
+// receipt is not copied over and over. Freed on destruction unless released.
 #pragma once
 
 #include <cstdlib>
@@ -24,10 +25,12 @@ public:
         if (count > static_cast<size_t>(kMax - used_)) return fail();
         const int n = static_cast<int>(count);
         if (used_ + n > capacity_) {
-            void* grown = std::realloc(data_, static_cast<size_t>(capacity_) + count);
+            int grownTo = capacity_ > kMax / 2 ? kMax : capacity_ * 2;
+            if (grownTo < used_ + n) grownTo = used_ + n;
+            void* grown = std::realloc(data_, static_cast<size_t>(grownTo));
             if (grown == nullptr) return fail();
             data_ = static_cast<unsigned char*>(grown);
-            capacity_ += n;
+            capacity_ = grownTo;
         }
         if (n > 0) std::memcpy(data_ + used_, bytes, count);
         used_ += n;

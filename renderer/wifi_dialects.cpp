@@ -11,6 +11,7 @@ struct MarkupTags {
 };
 
 struct MarkupDialect {
+    int id;
     MarkupTags center;
     MarkupTags right;  // no tags: spaces in front up to the line width
     MarkupTags large;
@@ -18,36 +19,80 @@ struct MarkupDialect {
     MarkupTags largeW;
     MarkupTags bold;  // empty tags: the dialect has no emphasis
     bool lineEndOnlyWhenLeft;
-    ColumnFormat columns;  // its line end is the dialect's
+    bool largeWHalves;  // "large" always halves a column's width
+    const char* lineEnd;
 };
 
 namespace {
 
 enum { kYLY, k365, kFeiE };
 
-extern const MarkupDialect kDialects[3];
+constexpr MarkupDialect kDialects[3] = {
+    {kYLY,
+     {"<center>", "</center>"},
+     {"<right>", "</right>"},
+     {"<FS>", "</FS>"},
+     {"<FH2>", "</FH2>"},
+     {"<FW>", "</FW>"},
+     {"<FB>", "</FB>"},
+     true,
+     true,
+     "\n"},
+    {k365,
+     {"<C>", "</C>"},
+     {nullptr, nullptr},
+     {"<B>", "</B>"},
+     {"<L>", "</L>"},
+     {"<W>", "</W>"},
+     {"", ""},
+     false,
+     false,
+     "<BR>"},
+    {kFeiE,
+     {"<C>", "</C>"},
+     {"<RIGHT>", "</RIGHT>"},
+     {"<B>", "</B>"},
+     {"<L>", "</L>"},
+     {"<W>", "</W>"},
+     {"<BOLD>", "</BOLD>"},
+     false,
+     false,
+     "<BR>"},
+};
 
-// The one size tag a style gets: "large" before largeH before largeW.
-const MarkupTags* sizeTags(const MarkupDialect& d, bool large, bool largeH, bool largeW) {
-    if (large) return &d.large;
-    if (largeH) return &d.largeH;
-    if (largeW) return &d.largeW;
-    return nullptr;
+// The one size a style gets: "large" before largeH before largeW. 0 is normal.
+int sizeChoice(bool large, bool largeH, bool largeW) { return large ? 1 : largeH ? 2 : largeW ? 3 : 0; }
+
+const MarkupTags* sizeTags(const MarkupDialect& d, int size) {
+    const MarkupTags* tags[4] = {nullptr, &d.large, &d.largeH, &d.largeW};
+    return tags[size];
 }
 
-template <int D>
-void cellFrame(bool large, bool largeH, bool largeW, bool bold, std::string& before, std::string& after) {
-    const MarkupDialect& d = kDialects[D];
-    const MarkupTags* size = sizeTags(d, large, largeH, largeW);
-    if (bold) before += d.bold.open;
-    if (size != nullptr) {
-        before += size->open;
-        after += size->close;
+// What stands around a column piece, by size choice and emphasis: the size
+// tag inside the emphasis tag. Built once.
+struct Frames {
+    std::string before[4][2];
+    std::string after[4][2];
+
+    explicit Frames(const MarkupDialect& d) {
+        for (int size = 0; size < 4; ++size) {
+            const MarkupTags* tags = sizeTags(d, size);
+            for (int bold = 0; bold < 2; ++bold) {
+                if (bold) before[size][bold] = d.bold.open;
+                if (tags != nullptr) {
+                    before[size][bold] += tags->open;
+                    after[size][bold] = tags->close;
+                }
+                if (bold) after[size][bold] += d.bold.close;
+            }
+        }
     }
-    if (bold) after += d.bold.close;
-}
+};
 
-void keepUtf8(std::string&) {}
+const Frames& framesOf(const MarkupDialect& d) {
+    static const Frames frames[3] = {Frames(kDialects[0]), Frames(kDialects[1]), Frames(kDialects[2])};
+    return frames[d.id];
+}
 
 int utf8Width(const std::string& text, size_t pos) {
     int used = 0;
@@ -55,36 +100,26 @@ int utf8Width(const std::string& text, size_t pos) {
     return used;
 }
 
-template <int D>
-constexpr ColumnFormat markupColumns(bool largeWHalves, const char* lineEnd) {
-    return {keepUtf8, utf8Width, cutUtf8, largeWHalves, cellFrame<D>, lineEnd};
-}
+// Rows of columns in UTF-8, by display width, each piece in its tags.
+struct MarkupColumns {
+    const MarkupDialect& d;
+    const Frames& frames;
+    const char* lineEnd;
 
-const MarkupDialect kDialects[3] = {
-    {{"<center>", "</center>"},
-     {"<right>", "</right>"},
-     {"<FS>", "</FS>"},
-     {"<FH2>", "</FH2>"},
-     {"<FW>", "</FW>"},
-     {"<FB>", "</FB>"},
-     true,
-     markupColumns<kYLY>(true, "\n")},
-    {{"<C>", "</C>"},
-     {nullptr, nullptr},
-     {"<B>", "</B>"},
-     {"<L>", "</L>"},
-     {"<W>", "</W>"},
-     {"", ""},
-     false,
-     markupColumns<k365>(false, "<BR>")},
-    {{"<C>", "</C>"},
-     {"<RIGHT>", "</RIGHT>"},
-     {"<B>", "</B>"},
-     {"<L>", "</L>"},
-     {"<W>", "</W>"},
-     {"<BOLD>", "</BOLD>"},
-     false,
-     markupColumns<kFeiE>(false, "<BR>")},
+    std::string prepare(std::string&& utf8) const { return std::move(utf8); }
+    int measure(const std::string& text, size_t pos) const { return utf8Width(text, pos); }
+    size_t cut(const std::string& text, size_t pos, int limit, int& used) const {
+        return cutUtf8(text, pos, limit, used);
+    }
+    bool halves(const ElementStyle& style) const {
+        return isLarge(style) || (d.largeWHalves && style.largeW);
+    }
+    const std::string& before(const ElementStyle& style) const {
+        return frames.before[sizeChoice(isLarge(style), style.largeH, style.largeW)][isBold(style)];
+    }
+    const std::string& after(const ElementStyle& style) const {
+        return frames.after[sizeChoice(isLarge(style), style.largeH, style.largeW)][isBold(style)];
+    }
 };
 
 std::string line(int d, const std::string& text, int lineWidth, const ElementStyle& style) {
@@ -102,11 +137,11 @@ std::string columns(int d, const rapidjson::Value& data, const std::string& grou
 
 void cell(int d, std::string& line, bool large, bool largeH, bool largeW, bool bold,
           const std::string& piece) {
-    std::string before, after;
-    kDialects[d].columns.cellFrame(large, largeH, largeW, bold, before, after);
-    line += before;
+    const Frames& frames = framesOf(kDialects[d]);
+    const int size = sizeChoice(large, largeH, largeW);
+    line += frames.before[size][bold];
     line += piece;
-    line += after;
+    line += frames.after[size][bold];
 }
 
 }  // namespace
@@ -115,13 +150,13 @@ const MarkupDialect* markupDialect(int dialect) {
     return dialect >= kYLY && dialect <= kFeiE ? &kDialects[dialect] : nullptr;
 }
 
-const char* markupLineEnd(const MarkupDialect& dialect) { return dialect.columns.lineEnd; }
+const char* markupLineEnd(const MarkupDialect& dialect) { return dialect.lineEnd; }
 
 void appendMarkupLine(std::string& out, const MarkupDialect& d, const std::string& text, int lineWidth,
                       const ElementStyle& style) {
     const int align = alignCode(style);
     const bool bold = isBold(style);
-    const MarkupTags* size = sizeTags(d, isLarge(style), style.largeH, style.largeW);
+    const MarkupTags* size = sizeTags(d, sizeChoice(isLarge(style), style.largeH, style.largeW));
     if (bold) out += d.bold.open;
     if (size != nullptr) out += size->open;
     if (align == 1) {
@@ -141,12 +176,12 @@ void appendMarkupLine(std::string& out, const MarkupDialect& d, const std::strin
     }
     if (size != nullptr) out += size->close;
     if (bold) out += d.bold.close;
-    if (!d.lineEndOnlyWhenLeft || align == 0) out += d.columns.lineEnd;
+    if (!d.lineEndOnlyWhenLeft || align == 0) out += d.lineEnd;
 }
 
 void appendMarkupColumns(std::string& out, const MarkupDialect& d, const rapidjson::Value& data,
                          const std::string& groupKey, const Element* first, size_t count, int lineWidth) {
-    layoutColumns(out, data, groupKey, first, count, lineWidth, d.columns);
+    layoutColumns(out, data, groupKey, first, count, lineWidth, MarkupColumns{d, framesOf(d), d.lineEnd});
 }
 
 std::string templateYLYTextWithText(const std::string& text, const ElementStyle& style) {

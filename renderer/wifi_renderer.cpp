@@ -78,12 +78,12 @@ ItemSteps markupSteps(std::string& out, size_t& itemStart, const rapidjson::Valu
 
 std::string generateWifiCommandsWithTemplate(const std::string& templateJson, const std::string& dataJson,
                                              int paperWidth, int dialect) {
-    rapidjson::Document data;
-    parseJson(data, dataJson);
+    const JsonDocument dataDoc(dataJson);
+    const rapidjson::Value& data = dataDoc.get();
     if (!data.IsObject()) return std::string();
     const int lineWidth = lineWidthForPaper(paperWidth);
-    rapidjson::Document tmpl;
-    parseJson(tmpl, templateJson);
+    const JsonDocument tmplDoc(templateJson);
+    const rapidjson::Value& tmpl = tmplDoc.get();
     if (!tmpl.IsArray()) return std::string();
 
     std::string out;

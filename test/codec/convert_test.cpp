@@ -166,7 +166,7 @@ TEST(Convert, WholeTextEqualsItsCharactersConvertedAlone) {
     std::mt19937 rng(4);
     for (int round = 0; round < 300; ++round) {
         std::string text, gbk, back;
-        int n = static_cast<int>(rng() % 64);
+        int n = static_cast<int>(rng() % 240);
         for (int i = 0; i < n; ++i) {
             // Mostly ASCII, so that runs of eight and more occur.
             const std::string& piece = pieces[rng() % 10 < 7 ? rng() % 4 : rng() % pieces.size()];

@@ -54,6 +54,17 @@ const std::map<uint16_t, uint16_t>& reference() {
     return ref;
 }
 
+// For long texts: where they first differ, not all of both.
+::testing::AssertionResult sameBytes(const std::string& actual, const std::string& expected) {
+    if (actual == expected) return ::testing::AssertionSuccess();
+    size_t i = 0;
+    while (i < actual.size() && i < expected.size() && actual[i] == expected[i]) ++i;
+    size_t from = i < 6 ? 0 : i - 6;
+    return ::testing::AssertionFailure()
+           << "sizes " << actual.size() << " and " << expected.size() << ", first difference at byte " << i
+           << ": " << hex(actual.substr(from, 12)) << " vs " << hex(expected.substr(from, 12));
+}
+
 struct Pair {
     unsigned from;
     unsigned to;
@@ -148,6 +159,13 @@ TEST(Uni2Gbk2, GivesTheCodeOrZero) {
     for (const Pair& c : cases) EXPECT_EQ(hex4(uni2gbk2(c.from)), hex4(c.to)) << hex4(c.from);
 }
 
+// The encoder's single index agrees with the lookup over every code point.
+TEST(Uni2Gbk2, IndexOfTheEncoderAgrees) {
+    for (unsigned u = 0; u <= 0xFFFF; ++u) {
+        ASSERT_EQ(hex4(gs_uni2gbk_bmp[u]), hex4(uni2gbk2(static_cast<uint16_t>(u)))) << "U+" << hex4(u);
+    }
+}
+
 TEST(LookupMaps, HoldTheirPairsOnly) {
     EXPECT_EQ(utf8_to_gbk_table.size(), 734u);
     EXPECT_EQ(utf8_to_gbk_table1.size(), 157u);
@@ -177,8 +195,10 @@ TEST(LookupMaps, HoldTheirPairsOnly) {
 
 // Every two-byte code decodes and encodes back, except the 0x7F column ("?")
 // and the private-use code points from U+E4C6 up, which have no way back.
+// Each code alone, then all of them as one text for the word-at-a-time paths.
 TEST(GbkRoundTrip, EveryCodeOfTheDecodeTable) {
     int back = 0;
+    std::string all_gbk, all_utf8, all_back;
     for (unsigned lead = 0x81; lead <= 0xFE; ++lead) {
         for (unsigned trail = 0x40; trail <= 0xFE; ++trail) {
             std::string code = bytes2(static_cast<uint16_t>(lead << 8 | trail));
@@ -194,15 +214,21 @@ TEST(GbkRoundTrip, EveryCodeOfTheDecodeTable) {
                 ASSERT_EQ(hex(again), hex(code));
                 ++back;
             }
+            all_gbk += code;
+            all_utf8 += text;
+            all_back += again;
         }
     }
     EXPECT_EQ(back, 21791 + 1222);
+    EXPECT_TRUE(sameBytes(gbk2utf8String(all_gbk), all_utf8));
+    EXPECT_TRUE(sameBytes(utf82gbkString(all_utf8), all_back));
 }
 
 // utf82gbk over the whole BMP: Python's "gbk" codec where it has a two-byte
 // code, the user-defined areas' codes for U+E000..U+E4C5, nothing elsewhere.
 TEST(GbkRoundTrip, EncoderAgreesWithReferenceOverTheBmp) {
     const auto& ref = reference();
+    std::string all_utf8, all_gbk;
     for (unsigned u = 0x80; u <= 0xFFFF; ++u) {
         std::string expected;
         if (auto it = ref.find(static_cast<uint16_t>(u)); it != ref.end()) {
@@ -212,7 +238,10 @@ TEST(GbkRoundTrip, EncoderAgreesWithReferenceOverTheBmp) {
             ASSERT_EQ(gbk2uni(expected[0], expected[1]), u);
         }
         ASSERT_EQ(hex(utf82gbkString(utf8(static_cast<uint16_t>(u)))), hex(expected)) << "U+" << hex4(u);
+        all_utf8 += utf8(static_cast<uint16_t>(u));
+        all_gbk += expected;
     }
+    EXPECT_TRUE(sameBytes(utf82gbkString(all_utf8), all_gbk));
 }
 
 }  // namespace

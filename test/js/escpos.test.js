@@ -1,7 +1,8 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { addon } = require('./addon');
+const { spawnSync } = require('node:child_process');
+const { file, addon } = require('./addon');
 
 const business = new addon.Business();
 const render = (...args) => business.generateEscPosCommands(...args);
@@ -100,4 +101,30 @@ test('a receipt with Chinese text in a table', () => {
     '1b40' + '1b61011d21111b4500' + 'b2e8' + '0a' +
       piece + 'd6d0cec4' + '20'.repeat(12) + piece + '20'.repeat(15) + '32' + '0a' + '1d564200',
   );
+});
+
+test('running out of memory while rendering raises an Error, and the host lives on', {
+  skip: process.platform !== 'linux' && 'needs ulimit',
+}, () => {
+  // Two columns of ten million lines' width each need about a gigabyte; the
+  // child gets two of address space, so the second column cannot have it.
+  const child = `
+    const { Business } = require(process.env.ADDON);
+    const b = new Business();
+    const wide = { key: 'a', style: { width: '1e7' } };
+    const tmpl = JSON.stringify([{ type: 'text', elements: [wide, wide] }]);
+    try {
+      b.generateEscPosCommands(tmpl, '{"a":"x"}', 80);
+      console.log('rendered');
+    } catch (e) {
+      console.log(e instanceof Error ? 'Error: ' + e.message : 'not an Error');
+    }
+    console.log(b.generateEscPosCommands('[]', '{}', 58).toString('hex'));
+  `;
+  const run = spawnSync('/bin/sh', ['-c', 'ulimit -v 2000000 && exec "$0" -e "$1"', process.execPath, child], {
+    env: { ...process.env, ADDON: file },
+    encoding: 'utf8',
+  });
+  assert.equal(run.status, 0, run.stderr);
+  assert.deepEqual(run.stdout.trim().split('\n'), ['Error: std::bad_alloc', EMPTY]);
 });

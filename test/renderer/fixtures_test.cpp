@@ -1,7 +1,5 @@
 // Runs the whole-receipt fixtures of test/fixtures.
 #include <gtest/gtest.h>
-#include <rapidjson/stringbuffer.h>
-#include <rapidjson/writer.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -17,13 +15,6 @@ using testing_support::hex;
 using testing_support::unhex;
 
 namespace {
-
-std::string stringify(const rapidjson::Value& v) {
-    rapidjson::StringBuffer buf;
-    rapidjson::Writer<rapidjson::StringBuffer> writer(buf);
-    v.Accept(writer);
-    return buf.GetString();
-}
 
 // "20*12" is twelve spaces; anything else is plain hex.
 std::string expand(const std::string& line) {
@@ -52,7 +43,8 @@ TEST(ReceiptFixturesTest, EveryFixtureRendersToItsBytes) {
         for (const auto& line : fixture["expected"].GetArray()) expected += expand(line.GetString());
 
         int len = 0;
-        unsigned char* out = generateWithTemplate(stringify(fixture["template"]), stringify(fixture["data"]),
+        unsigned char* out = generateWithTemplate(testing_support::written(fixture["template"]),
+                                                  testing_support::written(fixture["data"]),
                                                   fixture["paperWidth"].GetInt(), nullptr, 0, 150, len);
         ASSERT_NE(out, nullptr);
         std::string got(reinterpret_cast<char*>(out), static_cast<size_t>(len));

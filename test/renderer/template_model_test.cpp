@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "renderer/json.h"
 
 using testing_support::json;
@@ -30,9 +32,21 @@ TEST(ElementStyleTest, WidthTexts) {
     EXPECT_EQ(styleOf(R"({"width":"100%"})").width, 1.0);  // exactly, for the full-line test
 }
 
+TEST(ElementStyleTest, WidthTextsReadExactlyAsAtofReadsThem) {
+    for (const char* text : {"33.3", "0.1", "0.7", "66.66666", ".5", "5.", "007", "999999999999999",
+                             "1234567890123456", "0.30000000000000004", "1.7976931348623157e308", "1e-5",
+                             "+5", "0x10", "inf", "  12", "1.2.3", "12.", "3.14159265358979"}) {
+        EXPECT_EQ(parseWidthText(text), std::atof(text)) << text;
+        EXPECT_EQ(parseWidthText(std::string(text) + "%"), std::atof(text) / 100.0) << text;
+    }
+}
+
 TEST(ElementStyleTest, WidthOfOtherJsonTypesAndRepeatedNames) {
     EXPECT_EQ(styleOf(R"({"width":0.5})").width, 0.0);
     EXPECT_EQ(styleOf(R"({"width":"40%","width":"60%"})").width, 0.4);
+    EXPECT_EQ(styleOf(R"({"width":0.5,"width":"60%"})").width, 0.0);  // the first one counts, of any type
+    EXPECT_EQ(Element(json(R"({"key":1,"key":"k","rule":"a","rule":"b"})")).key, "");
+    EXPECT_EQ(Element(json(R"({"key":1,"key":"k","rule":"a","rule":"b"})")).rule, "a");
 }
 
 TEST(ElementStyleTest, FontSizeFlags) {

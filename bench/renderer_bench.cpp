@@ -1,0 +1,64 @@
+// The core renderer on the bundled sample receipt and on a text-only one.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "escpos_renderer.h"
+#include "template_items.h"
+
+namespace {
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void renderLoop(benchmark::State& state, const std::string& tmpl, const std::string& data) {
+    int64_t bytes = 0;
+    for (auto _ : state) {
+        int len = 0;
+        unsigned char* out = generateWithTemplate(tmpl, data, 80, nullptr, 0, 150, len);
+        if (out == nullptr) {
+            state.SkipWithError("no receipt");
+            return;
+        }
+        benchmark::DoNotOptimize(out);
+        std::free(out);
+        bytes += len;
+    }
+    state.SetBytesProcessed(bytes);
+}
+
+void BM_SampleReceipt(benchmark::State& state) {
+    static const std::string tmpl = readFile(EXAMPLES_DIR "/receipt-template.json");
+    static const std::string data = readFile(EXAMPLES_DIR "/receipt-data.json");
+    renderLoop(state, tmpl, data);
+}
+BENCHMARK(BM_SampleReceipt);
+
+void BM_TextOnlyReceipt(benchmark::State& state) {
+    static const std::string tmpl = readFile(BENCH_DIR "/text-receipt-template.json");
+    static const std::string data = readFile(BENCH_DIR "/text-receipt-data.json");
+    renderLoop(state, tmpl, data);
+}
+BENCHMARK(BM_TextOnlyReceipt);
+
+// The floor under every receipt: parsing its two documents.
+void BM_TextOnlyParseOnly(benchmark::State& state) {
+    static const std::string tmpl = readFile(BENCH_DIR "/text-receipt-template.json");
+    static const std::string data = readFile(BENCH_DIR "/text-receipt-data.json");
+    for (auto _ : state) {
+        const JsonDocument t(tmpl), d(data);
+        benchmark::DoNotOptimize(t.get().IsArray() && d.get().IsObject());
+    }
+}
+BENCHMARK(BM_TextOnlyParseOnly);
+
+}  // namespace
+
+BENCHMARK_MAIN();
