@@ -5,7 +5,8 @@
 //   size_t cut(const std::string& text, size_t pos, int limit, int& used)
 //       end of the longest piece from pos of at most `limit` columns, `used` its columns
 //   bool halves(const ElementStyle&)  whether the column's characters are double width
-//   const std::string& before(const ElementStyle&), after(...)  around every piece
+//   before(const ElementStyle&), after(...)  what stands around every piece: a
+//       std::string or std::string_view whose text lasts the whole row
 //   const char* lineEnd
 #pragma once
 
@@ -96,8 +97,8 @@ void layoutColumns(std::string& out, const rapidjson::Value& data, const std::st
         if (n == 0) n = 1;
         if (n < 0) continue;
 
-        const std::string& before = format.before(style);
-        const std::string& after = format.after(style);
+        const auto& before = format.before(style);
+        const auto& after = format.after(style);
 
         while (lines.size() < static_cast<size_t>(n)) {
             lines.emplace_back();

@@ -1,6 +1,7 @@
 #include "wifi_dialects.h"
 
 #include <climits>
+#include <string_view>
 
 #include "columns.h"
 #include "text_measure.h"
@@ -61,38 +62,51 @@ constexpr MarkupDialect kDialects[3] = {
 };
 
 // The one size a style gets: "large" before largeH before largeW. 0 is normal.
-int sizeChoice(bool large, bool largeH, bool largeW) { return large ? 1 : largeH ? 2 : largeW ? 3 : 0; }
-
-const MarkupTags* sizeTags(const MarkupDialect& d, int size) {
-    const MarkupTags* tags[4] = {nullptr, &d.large, &d.largeH, &d.largeW};
-    return tags[size];
+constexpr int sizeChoice(bool large, bool largeH, bool largeW) {
+    return large ? 1 : largeH ? 2 : largeW ? 3 : 0;
 }
 
-// What stands around a column piece, by size choice and emphasis: the size
-// tag inside the emphasis tag. Built once.
-struct Frames {
-    std::string before[4][2];
-    std::string after[4][2];
+constexpr const MarkupTags* sizeTags(const MarkupDialect& d, int size) {
+    return size == 1 ? &d.large : size == 2 ? &d.largeH : size == 3 ? &d.largeW : nullptr;
+}
 
-    explicit Frames(const MarkupDialect& d) {
+// Tags joined into one text at compile time.
+struct TagText {
+    char text[24] = {};
+    size_t size = 0;
+
+    constexpr void add(const char* tag) {
+        while (*tag != '\0') text[size++] = *tag++;
+    }
+    std::string_view view() const { return std::string_view(text, size); }
+};
+
+// What stands around a column piece, by dialect, size choice and emphasis:
+// the size tag inside the emphasis tag.
+struct Frames {
+    TagText before[3][4][2];
+    TagText after[3][4][2];
+};
+
+constexpr Frames makeFrames() {
+    Frames f;
+    for (int d = 0; d < 3; ++d) {
         for (int size = 0; size < 4; ++size) {
-            const MarkupTags* tags = sizeTags(d, size);
+            const MarkupTags* tags = sizeTags(kDialects[d], size);
             for (int bold = 0; bold < 2; ++bold) {
-                if (bold) before[size][bold] = d.bold.open;
+                if (bold) f.before[d][size][bold].add(kDialects[d].bold.open);
                 if (tags != nullptr) {
-                    before[size][bold] += tags->open;
-                    after[size][bold] = tags->close;
+                    f.before[d][size][bold].add(tags->open);
+                    f.after[d][size][bold].add(tags->close);
                 }
-                if (bold) after[size][bold] += d.bold.close;
+                if (bold) f.after[d][size][bold].add(kDialects[d].bold.close);
             }
         }
     }
-};
-
-const Frames& framesOf(const MarkupDialect& d) {
-    static const Frames frames[3] = {Frames(kDialects[0]), Frames(kDialects[1]), Frames(kDialects[2])};
-    return frames[d.id];
+    return f;
 }
+
+constexpr Frames kFrames = makeFrames();
 
 int utf8Width(const std::string& text, size_t pos) {
     int used = 0;
@@ -103,7 +117,6 @@ int utf8Width(const std::string& text, size_t pos) {
 // Rows of columns in UTF-8, by display width, each piece in its tags.
 struct MarkupColumns {
     const MarkupDialect& d;
-    const Frames& frames;
     const char* lineEnd;
 
     std::string prepare(std::string&& utf8) const { return std::move(utf8); }
@@ -114,11 +127,13 @@ struct MarkupColumns {
     bool halves(const ElementStyle& style) const {
         return isLarge(style) || (d.largeWHalves && style.largeW);
     }
-    const std::string& before(const ElementStyle& style) const {
-        return frames.before[sizeChoice(isLarge(style), style.largeH, style.largeW)][isBold(style)];
+    std::string_view before(const ElementStyle& style) const {
+        return kFrames.before[d.id][sizeChoice(isLarge(style), style.largeH, style.largeW)][isBold(style)]
+            .view();
     }
-    const std::string& after(const ElementStyle& style) const {
-        return frames.after[sizeChoice(isLarge(style), style.largeH, style.largeW)][isBold(style)];
+    std::string_view after(const ElementStyle& style) const {
+        return kFrames.after[d.id][sizeChoice(isLarge(style), style.largeH, style.largeW)][isBold(style)]
+            .view();
     }
 };
 
@@ -137,11 +152,10 @@ std::string columns(int d, const rapidjson::Value& data, const std::string& grou
 
 void cell(int d, std::string& line, bool large, bool largeH, bool largeW, bool bold,
           const std::string& piece) {
-    const Frames& frames = framesOf(kDialects[d]);
     const int size = sizeChoice(large, largeH, largeW);
-    line += frames.before[size][bold];
+    line += kFrames.before[d][size][bold].view();
     line += piece;
-    line += frames.after[size][bold];
+    line += kFrames.after[d][size][bold].view();
 }
 
 }  // namespace
@@ -181,7 +195,7 @@ void appendMarkupLine(std::string& out, const MarkupDialect& d, const std::strin
 
 void appendMarkupColumns(std::string& out, const MarkupDialect& d, const rapidjson::Value& data,
                          const std::string& groupKey, const Element* first, size_t count, int lineWidth) {
-    layoutColumns(out, data, groupKey, first, count, lineWidth, MarkupColumns{d, framesOf(d), d.lineEnd});
+    layoutColumns(out, data, groupKey, first, count, lineWidth, MarkupColumns{d, d.lineEnd});
 }
 
 std::string templateYLYTextWithText(const std::string& text, const ElementStyle& style) {
