@@ -108,10 +108,31 @@ constexpr Frames makeFrames() {
 
 constexpr Frames kFrames = makeFrames();
 
+// The end of the run of ASCII bytes from pos, at most `stop`.
+size_t asciiRunEnd(const std::string& text, size_t pos, size_t stop) {
+    while (pos < stop && static_cast<unsigned char>(text[pos]) < 0x80) ++pos;
+    return pos;
+}
+
+// Display width and cut of UTF-8 text; an ASCII run is one column a byte, so
+// only the rest goes through the character walk.
 int utf8Width(const std::string& text, size_t pos) {
+    const size_t ascii = asciiRunEnd(text, pos, text.size());
     int used = 0;
-    cutUtf8(text, pos, INT_MAX, used);
-    return used;
+    if (ascii < text.size()) cutUtf8(text, ascii, INT_MAX, used);
+    return static_cast<int>(ascii - pos) + used;
+}
+
+size_t utf8Cut(const std::string& text, size_t pos, int limit, int& used) {
+    const size_t room = limit > 0 ? static_cast<size_t>(limit) : 0;
+    const size_t stop = text.size() - pos < room ? text.size() : pos + room;
+    const size_t ascii = asciiRunEnd(text, pos, stop);
+    used = static_cast<int>(ascii - pos);
+    if (ascii == stop) return ascii;
+    int rest = 0;
+    const size_t end = cutUtf8(text, ascii, limit - used, rest);
+    used += rest;
+    return end;
 }
 
 // Rows of columns in UTF-8, by display width, each piece in its tags.
@@ -122,7 +143,7 @@ struct MarkupColumns {
     std::string prepare(std::string&& utf8) const { return std::move(utf8); }
     int measure(const std::string& text, size_t pos) const { return utf8Width(text, pos); }
     size_t cut(const std::string& text, size_t pos, int limit, int& used) const {
-        return cutUtf8(text, pos, limit, used);
+        return utf8Cut(text, pos, limit, used);
     }
     bool halves(const ElementStyle& style) const {
         return isLarge(style) || (d.largeWHalves && style.largeW);
