@@ -27,7 +27,10 @@ public:
 
 private:
     std::string text_;  // the strings of doc_ point into it
-    rapidjson::Document doc_;
+    // Small chunks: the library's default of 64 KiB per document, freed at the
+    // end of every call, makes the C heap shrink and grow again each time.
+    rapidjson::MemoryPoolAllocator<> pool_{8192};
+    rapidjson::Document doc_{&pool_};
 };
 
 // The kind of an item; None for an entry that is not an object, has no
