@@ -1,15 +1,24 @@
 // Per-call cost of the barcode and QR code items and of their parts.
 #include <benchmark/benchmark.h>
 #include <qrencode.h>
+#include <stb_image.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "code128.h"
 #include "escpos.h"
 #include "qrpng.h"
+#include "qrpng_internal.h"
 
 namespace {
+
+// The machine may be busy with other work; the fastest of the repetitions is
+// the figure that compares.
+double fastest(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
+#define IMAGING_BENCHMARK(f) BENCHMARK(f)->ComputeStatistics("min", fastest)
 
 const std::string kUrl =
     "https://shop.example.com/receipts/2024/01/17/000042?store=17&till=3&sig=9f86d081884c7d659a2feaa0c55a";
@@ -31,21 +40,21 @@ void Code128Typical(benchmark::State& state) {
             code128_encode_gs1(kTypical.c_str(), modules, code128_estimate_len(kTypical.c_str())));
     }
 }
-BENCHMARK(Code128Typical);
+IMAGING_BENCHMARK(Code128Typical);
 
 void Code128WorstCase(benchmark::State& state) {
     const std::string text = worstCase();
     char modules[4096];
     for (auto _ : state) benchmark::DoNotOptimize(code128_encode_gs1(text.c_str(), modules, 4096));
 }
-BENCHMARK(Code128WorstCase);
+IMAGING_BENCHMARK(Code128WorstCase);
 
 void Code128WorstCaseUnbounded(benchmark::State& state) {
     const std::string text = worstCase();
     static char modules[65558];
     for (auto _ : state) benchmark::DoNotOptimize(code128_encode_gs1(text.c_str(), modules, sizeof modules));
 }
-BENCHMARK(Code128WorstCaseUnbounded);
+IMAGING_BENCHMARK(Code128WorstCaseUnbounded);
 
 void BarcodeItem(benchmark::State& state) {
     for (auto _ : state) {
@@ -55,7 +64,7 @@ void BarcodeItem(benchmark::State& state) {
         delete[] cmd;
     }
 }
-BENCHMARK(BarcodeItem);
+IMAGING_BENCHMARK(BarcodeItem);
 
 void QrSymbolOnly(benchmark::State& state) {
     for (auto _ : state) {
@@ -64,7 +73,7 @@ void QrSymbolOnly(benchmark::State& state) {
         QRcode_free(code);
     }
 }
-BENCHMARK(QrSymbolOnly);
+IMAGING_BENCHMARK(QrSymbolOnly);
 
 void QrPng(benchmark::State& state) {
     for (auto _ : state) {
@@ -74,7 +83,35 @@ void QrPng(benchmark::State& state) {
         std::free(png);
     }
 }
-BENCHMARK(QrPng);
+IMAGING_BENCHMARK(QrPng);
+
+// The PNG writer alone, on a ready symbol.
+void QrPngWriteOnly(benchmark::State& state) {
+    QRcode* code = QRcode_encodeString(kUrl.c_str(), 0, QR_ECLEVEL_L, QR_MODE_8, 1);
+    state.counters["modules"] = code->width;
+    for (auto _ : state) {
+        size_t len = 0;
+        unsigned char* png = qr_to_png(code, &len);
+        benchmark::DoNotOptimize(png);
+        std::free(png);
+    }
+    QRcode_free(code);
+}
+IMAGING_BENCHMARK(QrPngWriteOnly);
+
+// stb_image's part of the decode alone.
+void QrStbOnly(benchmark::State& state) {
+    size_t len = 0;
+    unsigned char* png = qrencode(kUrl, len);
+    for (auto _ : state) {
+        int w, h, n;
+        unsigned char* pixels = stbi_load_from_memory(png, static_cast<int>(len), &w, &h, &n, 3);
+        benchmark::DoNotOptimize(pixels);
+        stbi_image_free(pixels);
+    }
+    std::free(png);
+}
+IMAGING_BENCHMARK(QrStbOnly);
 
 void QrDecode(benchmark::State& state) {
     size_t len = 0;
@@ -85,7 +122,7 @@ void QrDecode(benchmark::State& state) {
     }
     std::free(png);
 }
-BENCHMARK(QrDecode);
+IMAGING_BENCHMARK(QrDecode);
 
 void QrItem(benchmark::State& state) {
     for (auto _ : state) {
@@ -95,7 +132,7 @@ void QrItem(benchmark::State& state) {
         delete[] cmd;
     }
 }
-BENCHMARK(QrItem);
+IMAGING_BENCHMARK(QrItem);
 
 }  // namespace
 

@@ -1,6 +1,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <utility>
 
 #include "code128.h"
 #include "escpos.h"
@@ -31,11 +33,12 @@ BitImage threshold_pixels(const unsigned char* pixels, int width, int height, in
     const size_t row_bytes = w * 3;
     BitImage rows;
     rows.reserve(static_cast<size_t>(height));
-    // A dot depends on its colour alone, so the last colour's answer can be
-    // reused as it is, and a row equal to the one above gives the same dots.
-    // Pictures of few colours (a QR code has two) then cost a compare a pixel.
-    uint32_t last_colour = UINT32_MAX;
-    bool last_black = false;
+    // A dot depends on its colour alone, so the answers for the two latest
+    // colours are reused as they are, and a row equal to the one above gives
+    // the same dots. Pictures of few colours (a QR code has two) then cost a
+    // compare or two a pixel.
+    uint32_t colour[2] = {UINT32_MAX, UINT32_MAX};
+    bool black[2] = {false, false};
     for (int y = 0; y < height; ++y) {
         const unsigned char* p = pixels + static_cast<size_t>(y) * row_bytes;
         if (y > 0 && std::memcmp(p, p - row_bytes, row_bytes) == 0) {
@@ -45,12 +48,19 @@ BitImage threshold_pixels(const unsigned char* pixels, int width, int height, in
         BitRow row(w);
         unsigned char* out = row.data();
         for (size_t x = 0; x < w; ++x, p += 3) {
-            const uint32_t colour = p[0] | (p[1] << 8) | (static_cast<uint32_t>(p[2]) << 16);
-            if (colour != last_colour) {
-                last_colour = colour;
-                last_black = luminance(p[0], p[1], p[2]) < limit;
+            const uint32_t c = p[0] | (p[1] << 8) | (static_cast<uint32_t>(p[2]) << 16);
+            if (c != colour[0]) {
+                if (c == colour[1]) {
+                    std::swap(colour[0], colour[1]);
+                    std::swap(black[0], black[1]);
+                } else {
+                    colour[1] = colour[0];
+                    black[1] = black[0];
+                    colour[0] = c;
+                    black[0] = luminance(p[0], p[1], p[2]) < limit;
+                }
             }
-            if (last_black) out[x >> 3] |= static_cast<unsigned char>(0x80u >> (x & 7));
+            if (black[0]) out[x >> 3] |= static_cast<unsigned char>(0x80u >> (x & 7));
         }
         rows.push_back(std::move(row));
     }
@@ -59,9 +69,8 @@ BitImage threshold_pixels(const unsigned char* pixels, int width, int height, in
 
 BitImage decoded(unsigned char* pixels, int width, int height, int threshold) {
     if (!pixels) return BitImage();
-    BitImage rows = threshold_pixels(pixels, width, height, threshold);
-    stbi_image_free(pixels);
-    return rows;
+    const std::unique_ptr<unsigned char, void (*)(void*)> owned(pixels, stbi_image_free);
+    return threshold_pixels(pixels, width, height, threshold);
 }
 
 }  // namespace

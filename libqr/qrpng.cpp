@@ -33,10 +33,12 @@ void write_image(png_structp png, png_infop info, const QRcode* code, png_bytep 
     png_set_IHDR(png, info, side, side, 1, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_set_pHYs(png, info, 2834, 2834, PNG_RESOLUTION_METER);
-    // The image lives only until EscPos decodes it again: no filtering and the
-    // fastest compression keep both ends quick.
+    // The image lives only until EscPos decodes it again: unfiltered, stored
+    // rows with a small deflate state are the quickest to write and to read.
     png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
-    png_set_compression_level(png, Z_BEST_SPEED);
+    png_set_compression_level(png, Z_NO_COMPRESSION);
+    png_set_compression_mem_level(png, 4);
+    png_set_compression_window_bits(png, 9);
     png_write_info(png, info);
 
     std::memset(row, 0xFF, row_bytes);
@@ -45,17 +47,13 @@ void write_image(png_structp png, png_infop info, const QRcode* code, png_bytep 
     const unsigned char* module = code->data;
     for (int y = 0; y < code->width; ++y) {
         std::memset(row, 0xFF, row_bytes);
-        size_t byte = kMarginPixels / 8;
-        int bit = 7 - kMarginPixels % 8;
-        for (int x = 0; x < code->width; ++x, ++module) {
-            const png_byte dark = *module & 1;
-            for (int k = 0; k < kModulePixels; ++k) {
-                row[byte] ^= static_cast<png_byte>(dark << bit);
-                if (--bit < 0) {
-                    bit = 7;
-                    ++byte;
-                }
-            }
+        // A dark module clears its seven pixel bits, which span at most two bytes.
+        size_t pixel = kMarginPixels;
+        for (int x = 0; x < code->width; ++x, ++module, pixel += kModulePixels) {
+            if (!(*module & 1)) continue;
+            const unsigned run = 0xFE00u >> (pixel % 8);
+            row[pixel / 8] &= static_cast<png_byte>(~(run >> 8));
+            row[pixel / 8 + 1] &= static_cast<png_byte>(~run);
         }
         for (int i = 0; i < kModulePixels; ++i) png_write_row(png, row);
     }

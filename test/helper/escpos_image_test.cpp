@@ -140,7 +140,12 @@ TEST(EscPosImage, ManyColoursAgreeWithThePlainComputation) {
     std::vector<unsigned char> rgb;
     for (int i = 0; i < w * h; ++i) {
         // Runs of one colour, repeated rows and single pixels, greys near the thresholds.
-        if (i % 5 == 0 || i < w) {
+        if (i < w) {
+            // Three colours in turn, so the reused answers keep changing places.
+            static const unsigned char kCycle[4][3] = {
+                {149, 149, 149}, {255, 0, 0}, {149, 149, 149}, {0, 255, 0}};
+            rgb.insert(rgb.end(), kCycle[i % 4], kCycle[i % 4] + 3);
+        } else if (i % 5 == 0 || i < 2 * w) {
             const unsigned char v = static_cast<unsigned char>(rng());
             rgb.insert(rgb.end(), {v, static_cast<unsigned char>(rng()), static_cast<unsigned char>(rng())});
         } else if (i % 7 == 0) {
