@@ -8,6 +8,7 @@
 
 #include "escpos_renderer.h"
 #include "template_items.h"
+#include "wifi_renderer.h"
 
 namespace {
 
@@ -47,6 +48,32 @@ void BM_TextOnlyReceipt(benchmark::State& state) {
     renderLoop(state, tmpl, data);
 }
 BENCHMARK(BM_TextOnlyReceipt);
+
+// The same receipts as Wi-Fi markup; the argument is the dialect (0 YLY, 1 365, 2 FeiE).
+void markupLoop(benchmark::State& state, const std::string& tmpl, const std::string& data) {
+    int64_t bytes = 0;
+    for (auto _ : state) {
+        const std::string markup =
+            generateWifiCommandsWithTemplate(tmpl, data, 80, static_cast<int>(state.range(0)));
+        benchmark::DoNotOptimize(markup.data());
+        bytes += static_cast<int64_t>(markup.size());
+    }
+    state.SetBytesProcessed(bytes);
+}
+
+void BM_SampleMarkup(benchmark::State& state) {
+    static const std::string tmpl = readFile(EXAMPLES_DIR "/receipt-template.json");
+    static const std::string data = readFile(EXAMPLES_DIR "/receipt-data.json");
+    markupLoop(state, tmpl, data);
+}
+BENCHMARK(BM_SampleMarkup)->DenseRange(0, 2);
+
+void BM_TextOnlyMarkup(benchmark::State& state) {
+    static const std::string tmpl = readFile(BENCH_DIR "/text-receipt-template.json");
+    static const std::string data = readFile(BENCH_DIR "/text-receipt-data.json");
+    markupLoop(state, tmpl, data);
+}
+BENCHMARK(BM_TextOnlyMarkup)->DenseRange(0, 2);
 
 // The floor under every receipt: parsing its two documents.
 void BM_TextOnlyParseOnly(benchmark::State& state) {

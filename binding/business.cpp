@@ -7,6 +7,7 @@
 #include "escpos.h"
 #include "escpos_renderer.h"
 #include "ports.h"
+#include "wifi_renderer.h"
 
 namespace {
 
@@ -132,7 +133,16 @@ Napi::Value Business::generateEscPosCommands(const Napi::CallbackInfo& info) {
 }
 
 Napi::Value Business::generateWifiCommands(const Napi::CallbackInfo& info) {
-    return notImplemented(info, "generateWifiCommands");
+    Napi::Env env = info.Env();
+    if (info.Length() < 4) throw Napi::TypeError::New(env, "params length error");
+    if (!info[0].IsString() || !info[1].IsString() || !info[2].IsNumber() || !info[3].IsNumber()) {
+        throw Napi::TypeError::New(env, "error params");
+    }
+    const std::string markup = generateWifiCommandsWithTemplate(
+        info[0].As<Napi::String>().Utf8Value(), info[1].As<Napi::String>().Utf8Value(),
+        info[2].As<Napi::Number>().Int32Value(), info[3].As<Napi::Number>().Int32Value());
+    // By its byte count: a FeiE barcode holds NUL bytes.
+    return Napi::String::New(env, markup.data(), markup.size());
 }
 
 Napi::Value Business::GetDeviceList(const Napi::CallbackInfo& info) {

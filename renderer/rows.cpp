@@ -99,6 +99,21 @@ bool layoutTextRows(std::string& out, const rapidjson::Value& data, const std::s
                      [&](const Element& el) { return parseRuleText(el.rule, groupKey, el, data); });
 }
 
+bool layoutTextItem(std::string& out, const rapidjson::Value& item, const rapidjson::Value& data,
+                    const RowSteps& steps) {
+    const rapidjson::Value* elementsValue = itemElements(item);
+    if (elementsValue == nullptr) return false;
+    const std::string groupKey = itemGroupKey(item);
+    const Elements elements(*elementsValue);
+    const std::vector<Element>& list = elements.list;
+    if (list.size() != 1) return layoutTextRows(out, data, groupKey, list, steps);
+    const Element& el = list.front();
+    const std::string text = parseRuleText(el.rule, groupKey, el, data);
+    if (text.empty()) return false;
+    steps.fullLine(out, text, el.style);
+    return true;
+}
+
 bool layoutTable(std::string& out, const rapidjson::Value& item, const rapidjson::Value& data,
                  const RowSteps& steps) {
     const std::string tableKey = itemGroupKey(item);

@@ -46,6 +46,12 @@ std::vector<RowGroup> groupRows(const std::vector<Element>& list);
 bool layoutTextRows(std::string& out, const rapidjson::Value& data, const std::string& groupKey,
                     const std::vector<Element>& list, const RowSteps& steps);
 
+// A "text" item: one element is one full line of its text, several are laid
+// out in rows. Returns the kept flag, as layoutTextRows does; an item without
+// elements or with an empty text keeps nothing.
+bool layoutTextItem(std::string& out, const rapidjson::Value& item, const rapidjson::Value& data,
+                    const RowSteps& steps);
+
 // A "table" item: the optional header against the top-level data, then the
 // rows of the data array that the item's "key" names. Returns false when the
 // item is skipped (nothing appended).

@@ -1,0 +1,83 @@
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const { addon } = require('./addon');
+
+const business = new addon.Business();
+const render = (...args) => business.generateWifiCommands(...args);
+const SEPARATOR = '[{"type":"separator"}]';
+const typeError = (message) => ({ name: 'TypeError', message });
+
+test('fewer than four arguments: params length error', () => {
+  for (const args of [[], [SEPARATOR], [SEPARATOR, '{}'], [SEPARATOR, '{}', 58], [1, 2, 3]]) {
+    assert.throws(() => render(...args), typeError('params length error'), JSON.stringify(args));
+  }
+});
+
+test('arguments of the wrong type: error params', () => {
+  for (const args of [
+    [SEPARATOR, '{}', 58, '1'],
+    [SEPARATOR, '{}', '58', 1],
+    [SEPARATOR, {}, 58, 1],
+    [[], '{}', 58, 1],
+    [SEPARATOR, '{}', 58, null],
+    [SEPARATOR, '{}', 58, undefined],
+    [1, 2, '3', '4'],
+  ]) {
+    assert.throws(() => render(...args), typeError('error params'), String(args));
+  }
+});
+
+test('a separator in each dialect, 32 columns at width 58', () => {
+  const line = '-'.repeat(32);
+  assert.equal(render(SEPARATOR, '{}', 58, 0), line + '\n');
+  assert.equal(render(SEPARATOR, '{}', 58, 1), line + '<BR>');
+  assert.equal(render(SEPARATOR, '{}', 58, 2), line + '<BR>');
+  assert.equal(render(SEPARATOR, '{}', 80, 2), '-'.repeat(48) + '<BR>');
+});
+
+test('numbers are read as 32-bit integers', () => {
+  assert.equal(render(SEPARATOR, '{}', 58, 1.7), '-'.repeat(32) + '<BR>');
+  assert.equal(render(SEPARATOR, '{}', 58.9, 0.2), '-'.repeat(32) + '\n');
+  assert.equal(render(SEPARATOR, '{}', 58, NaN), '-'.repeat(32) + '\n');
+  assert.equal(render(SEPARATOR, '{}', 58, 2 ** 32 + 2), '-'.repeat(32) + '<BR>');
+});
+
+test('dialect 7 writes only the minus signs of separators', () => {
+  const tmpl = JSON.stringify([
+    { type: 'separator' },
+    { type: 'newline', elements: [{ rule: '3' }] },
+    { type: 'qrcode', elements: [{ rule: 'q' }] },
+    { type: 'barcode', elements: [{ rule: '123' }] },
+    { type: 'text', elements: [{ rule: 'Hi' }] },
+  ]);
+  assert.equal(render(tmpl, '{}', 58, 7), '-'.repeat(32));
+});
+
+test('no object data or no array template: the empty string, no error', () => {
+  assert.equal(render(SEPARATOR, '[]', 58, 0), '');
+  assert.equal(render(SEPARATOR, '[{"a":1}]', 58, 1), '');
+  assert.equal(render(SEPARATOR, 'not json', 58, 2), '');
+  assert.equal(render('[]', '{}', 58, 0), '');
+  assert.equal(render('{"type":"separator"}', '{}', 58, 0), '');
+});
+
+test('a FeiE barcode keeps its control bytes', () => {
+  const out = render('[{"type":"barcode","elements":[{"rule":"12345"}]},{"type":"separator"}]', '{}', 58, 2);
+  assert.equal(
+    Buffer.from(out, 'latin1').toString('hex'),
+    '1b61011d48321d68401d77021d6b49077b423132333435' + '2d'.repeat(32) + '3c42523e',
+  );
+});
+
+test('text stays UTF-8, measured by display width', () => {
+  const tmpl = '[{"type":"text","elements":[{"key":"t","style":{"textAlign":"right"}}]}]';
+  assert.equal(render(tmpl, '{"t":"合计"}', 58, 1), ' '.repeat(28) + '合计<BR>');
+});
+
+test('a fifth argument changes nothing', () => {
+  const tmpl = '[{"type":"qrcode","elements":[{"rule":"https://x.cn"}]}]';
+  const want = render(tmpl, '{}', 58, 2);
+  assert.equal(want, '<QR>https://x.cn</QR><BR>');
+  for (const extra of [0, 'x', null, {}, Buffer.from([1, 2])]) assert.equal(render(tmpl, '{}', 58, 2, extra), want);
+});
