@@ -93,14 +93,6 @@ Napi::Value Business::generateOpenMoneyBoxCommand(const Napi::CallbackInfo& info
     return Napi::Buffer<char>::Copy(info.Env(), cmd.get(), static_cast<size_t>(len));
 }
 
-namespace {
-
-Napi::Value notImplemented(const Napi::CallbackInfo& info, const char* name) {
-    throw Napi::Error::New(info.Env(), std::string(name) + " is not implemented yet");
-}
-
-}  // namespace
-
 // Any other exception of the renderer (no memory, say) reaches JavaScript as
 // an Error through the add-on layer's C++ exception handling; the renderer
 // frees its buffer on the way out.
