@@ -23,9 +23,10 @@ void readFromMemory(png_structp png, png_bytep data, png_size_t length) {
 }
 
 // Failures go back to the setjmp point without a message: the caller has
-// another decoder to fall back on.
+// another decoder to fall back on. So do warnings: what libpng passes over
+// with one (a misplaced or overlong tRNS, extra image data) may be what
+// stb_image refuses, and that decoder is the one to decide.
 void quietError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
-void quietWarning(png_structp, png_const_charp) {}
 
 }  // namespace
 
@@ -33,7 +34,7 @@ void quietWarning(png_structp, png_const_charp) {}
 // Whatever changes after setjmp and is needed after a longjmp is volatile.
 bool readTwoColourPng(const unsigned char* data, size_t len, PngRows* out) {
     Source src = {data, len};
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, quietError, quietWarning);
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, quietError, quietError);
     if (!png) return false;
     png_infop info = png_create_info_struct(png);
     if (!info) {
@@ -78,7 +79,7 @@ bool readTwoColourPng(const unsigned char* data, size_t len, PngRows* out) {
     for (png_uint_32 y = 0; y < height; ++y) png_read_row(png, rows + y * rowBytes, nullptr);
     // Up to the end chunk, as stb_image reads: bytes it would refuse are
     // refused here too.
-    png_read_end(png, nullptr);
+    png_read_end(png, info);
     png_destroy_read_struct(&png, &info, nullptr);
 
     out->rows = rows;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <png.h>
+#include <zlib.h>
 
 #include <csetjmp>
 #include <cstdlib>
@@ -211,6 +212,70 @@ TEST(QrPngRows, OtherImagesTakeTheGeneralRoute) {
         const std::string bytes = png(p);
         EXPECT_FALSE(readQuickly(bytes));
         expectSameRows(bytes);
+    }
+}
+
+// The PNG with the data of its chunk `type` replaced (and its CRC made
+// right), or with the chunk moved to just before `before`.
+std::string chunkAt(const std::string& png, const char* type, size_t* end) {
+    for (size_t at = 8; at + 12 <= png.size();) {
+        const size_t length = (size_t(uint8_t(png[at])) << 24) | (uint8_t(png[at + 1]) << 16) |
+                              (uint8_t(png[at + 2]) << 8) | uint8_t(png[at + 3]);
+        *end = at + 12 + length;
+        if (png.compare(at + 4, 4, type) == 0) return png.substr(at, *end - at);
+        at = *end;
+    }
+    return std::string();
+}
+std::string chunk(const char* type, const std::string& data) {
+    std::string out;
+    for (int shift = 24; shift >= 0; shift -= 8) out += static_cast<char>(data.size() >> shift);
+    const std::string body = type + data;
+    out += body;
+    const uLong crc = crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size()));
+    for (int shift = 24; shift >= 0; shift -= 8) out += static_cast<char>(crc >> shift);
+    return out;
+}
+std::string replaced(std::string png, const char* type, const std::string& data) {
+    size_t end = 0;
+    const std::string old = chunkAt(png, type, &end);
+    return png.replace(end - old.size(), old.size(), chunk(type, data));
+}
+std::string moved(std::string png, const char* type, const char* before) {
+    size_t end = 0;
+    const std::string c = chunkAt(png, type, &end);
+    png.erase(end - c.size(), c.size());
+    const std::string b = chunkAt(png, before, &end);
+    return png.insert(end - b.size(), c);
+}
+
+TEST(QrPngRows, ChunksTheGeneralLoaderRefuses) {
+    const std::string good = qrPng("A");
+    size_t end = 0;
+    ASSERT_FALSE(chunkAt(good, "tRNS", &end).empty());
+    ASSERT_TRUE(readQuickly(replaced(good, "tRNS", std::string(1, '\0'))));
+    // libpng passes over these with a warning; stb_image refuses all but
+    // the misplaced pHYs.
+    const struct {
+        const char* name;
+        std::string bytes;
+        bool picture;
+    } cases[] = {
+        {"tRNS longer than the palette", replaced(good, "tRNS", std::string(3, '\xFF')), false},
+        {"tRNS after the image data", moved(good, "tRNS", "IEND"), false},
+        {"tRNS before the palette", moved(good, "tRNS", "PLTE"), false},
+        {"empty tRNS", replaced(good, "tRNS", ""), true},
+        {"pHYs after the image data", moved(good, "pHYs", "IEND"), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_FALSE(readQuickly(c.bytes));
+        std::string copy = c.bytes;
+        EXPECT_EQ(EscPos::loadImageFromMemory(reinterpret_cast<unsigned char*>(copy.data()),
+                                              static_cast<int>(copy.size()), 150)
+                      .empty(),
+                  !c.picture);
+        expectSameRows(c.bytes, c.picture);
     }
 }
 
