@@ -36,11 +36,12 @@ bool renderItems(const rapidjson::Value& tmpl, const rapidjson::Value& data, con
     return true;
 }
 
-std::string symbolText(const rapidjson::Value& item, const rapidjson::Value& data) {
+std::string symbolText(const rapidjson::Value& item, const rapidjson::Value& data, std::string* textAlign) {
     const rapidjson::Value* elementsValue = itemElements(item);
     if (elementsValue == nullptr) return std::string();
     const Elements elements(*elementsValue);
     if (elements.list.empty()) return std::string();
     const Element& el = elements.list.front();
+    if (textAlign != nullptr) *textAlign = el.style.textAlign;
     return parseRuleText(el.rule, itemGroupKey(item), el, data);
 }

@@ -29,5 +29,7 @@ struct ItemSteps {
 bool renderItems(const rapidjson::Value& tmpl, const rapidjson::Value& data, const ItemSteps& steps);
 
 // The text of a "barcode" or "qrcode" item: its first element's text with
-// the item's group key; empty without elements.
-std::string symbolText(const rapidjson::Value& item, const rapidjson::Value& data);
+// the item's group key; empty without elements. When textAlign is given it
+// receives that element's textAlign.
+std::string symbolText(const rapidjson::Value& item, const rapidjson::Value& data,
+                       std::string* textAlign = nullptr);
