@@ -141,10 +141,7 @@ Napi::Value Business::GetDeviceList(const Napi::CallbackInfo& info) {
     Napi::Env env = info.Env();
     std::list<DeviceRecord> devices;
     if (info.Length() > 0) {
-        if (!info[0].IsString()) {
-            Napi::TypeError::New(env, "error params").ThrowAsJavaScriptException();
-            return env.Undefined();
-        }
+        if (!info[0].IsString()) throw Napi::TypeError::New(env, "error params");
         std::string kind = info[0].ToString().Utf8Value();
         if (kind == "USB") {
             enumerateDevices(devices, &GUID_DEVINTERFACE_USB_DEVICE);
@@ -156,8 +153,7 @@ Napi::Value Business::GetDeviceList(const Napi::CallbackInfo& info) {
                                  kind == "LPT" ? &GUID_DEVINTERFACE_PARCLASS : &GUID_DEVINTERFACE_COMPORT);
             }
         } else {
-            Napi::TypeError::New(env, "Wrong type, must be Usb or Ports").ThrowAsJavaScriptException();
-            return env.Undefined();
+            throw Napi::TypeError::New(env, "Wrong type, must be Usb or Ports");
         }
     } else {
         enumerateDevices(devices, &GUID_DEVINTERFACE_USB_DEVICE);
@@ -182,14 +178,8 @@ Napi::Value Business::DisConnect(const Napi::CallbackInfo& info) {
 
 void Business::PrintRaw(const Napi::CallbackInfo& info) {
     Napi::Env env = info.Env();
-    if (info.Length() < 2) {
-        Napi::TypeError::New(env, "params length error").ThrowAsJavaScriptException();
-        return;
-    }
-    if (!info[0].IsString() || !info[1].IsBuffer()) {
-        Napi::TypeError::New(env, "error params").ThrowAsJavaScriptException();
-        return;
-    }
+    if (info.Length() < 2) throw Napi::TypeError::New(env, "params length error");
+    if (!info[0].IsString() || !info[1].IsBuffer()) throw Napi::TypeError::New(env, "error params");
     std::string path = info[0].ToString().Utf8Value();
     Napi::Buffer<char> data = info[1].As<Napi::Buffer<char>>();
     // The bytes are copied before this returns; the outcome shows on stdout only.
