@@ -9,7 +9,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 BUSINESS_FUZZ=1 scripts/bootstrap.sh --deps-only
 seconds=${1:-60}
-build=build-fuzz
+build=${BUSINESS_FUZZ_BUILD:-build-fuzz}
 
 CC=clang CXX=clang++ cmake -S . -B $build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUSINESS_FUZZ=ON \
   -DBUSINESS_BUILD_ADDON=OFF -DBUSINESS_BUILD_TESTS=OFF -DBUSINESS_BUILD_BENCHMARKS=OFF >/dev/null
