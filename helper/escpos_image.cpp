@@ -21,10 +21,11 @@ constexpr size_t kBarcodeModules = 4096;
 constexpr int kBarcodeRows = 60;
 constexpr int kQrThreshold = 150;
 // Pictures larger than this are refused before decoding: a header of a few
-// bytes could otherwise claim gigabytes of pixels. 16.7 million dots is an
-// 80 mm receipt (576 dots) 29,000 rows long; the raster command counts rows
-// in 16 bits.
-constexpr long long kMaxImageDots = 1LL << 24;
+// bytes could otherwise claim gigabytes of pixels, which stb_image allocates
+// and fills whether or not the file holds them. 4.2 million dots is a picture
+// across 80 mm paper (576 dots) 91 cm long; the decoders need at most 16
+// bytes a dot (HDR), 67 MB. The raster command counts rows in 16 bits.
+constexpr long long kMaxImageDots = 1LL << 22;
 constexpr int kMaxImageRows = 65535;
 
 // Three steps, each product in double and each partial sum rounded to float;

@@ -176,18 +176,18 @@ TEST(EscPosImage, UndecodableBytesGiveNoRows) {
 }
 
 TEST(EscPosImage, PicturesBeyondTheSizeCapsGiveNoRows) {
-    // 16,777,216 dots at most, and rows that the raster command can count.
+    // 4,194,304 dots at most, and rows that the raster command can count.
     // Header-only files: stb_image would fill the missing pixels itself.
     const struct {
         const char* name;
         std::string file;
         size_t rows;
     } cases[] = {
-        {"4096 x 4096 dots", "P5\n4096 4096\n255\n", 4096},
-        {"4097 x 4096 dots", "P5\n4097 4096\n255\n", 0},
-        {"65535 rows", "P5\n1 65535\n255\n", 65535},
-        {"65536 rows", "P5\n1 65536\n255\n", 0},
-        // A GIF screen of 65535 x 65535 from 13 bytes: 17 GB of pixels.
+        {"2048 x 2048 dots", "P5\n2048 2048\n255\n", 2048},
+        {"2049 x 2048 dots", "P5\n2049 2048\n255\n", 0},
+        {"1 x 65535 dots", "P5\n1 65535\n255\n", 65535},
+        {"1 x 65536 dots", "P5\n1 65536\n255\n", 0},
+        // A GIF screen of 65535 x 65535 from 13 bytes: 38 GB for stb_image.
         {"GIF header alone", std::string("GIF89a\xff\xff\xff\xff\x00\x00\x00", 13), 0},
     };
     for (const auto& c : cases) {
