@@ -24,9 +24,10 @@ constexpr int kQrThreshold = 150;
 // bytes could otherwise claim gigabytes of pixels, which stb_image allocates
 // and fills whether or not the file holds them. 4.2 million dots is a picture
 // across 80 mm paper (576 dots) 91 cm long; the decoders need at most 16
-// bytes a dot (HDR), 67 MB. The raster command counts rows in 16 bits.
+// bytes a dot (HDR), 67 MB. The raster command counts rows, and bytes of a
+// row, in 16 bits: no side may pass 65535 dots either.
 constexpr long long kMaxImageDots = 1LL << 22;
-constexpr int kMaxImageRows = 65535;
+constexpr int kMaxImageSide = 65535;
 
 // Three steps, each product in double and each partial sum rounded to float;
 // the borderline greys depend on exactly this rounding.
@@ -134,7 +135,7 @@ BitImage EscPos::loadImageFromMemory(unsigned char* data, int len, int threshold
         !stbi_info_from_memory(data, len, &width, &height, &channels)) {
         return BitImage();
     }
-    if (width <= 0 || height <= 0 || height > kMaxImageRows ||
+    if (width <= 0 || height <= 0 || width > kMaxImageSide || height > kMaxImageSide ||
         static_cast<long long>(width) * height > kMaxImageDots) {
         return BitImage();
     }

@@ -176,7 +176,7 @@ TEST(EscPosImage, UndecodableBytesGiveNoRows) {
 }
 
 TEST(EscPosImage, PicturesBeyondTheSizeCapsGiveNoRows) {
-    // 4,194,304 dots at most, and rows that the raster command can count.
+    // 4,194,304 dots at most, and sides that the raster command can count.
     // Header-only files: stb_image would fill the missing pixels itself.
     const struct {
         const char* name;
@@ -187,6 +187,8 @@ TEST(EscPosImage, PicturesBeyondTheSizeCapsGiveNoRows) {
         {"2049 x 2048 dots", "P5\n2049 2048\n255\n", 0},
         {"1 x 65535 dots", "P5\n1 65535\n255\n", 65535},
         {"1 x 65536 dots", "P5\n1 65536\n255\n", 0},
+        {"65535 x 1 dots", "P5\n65535 1\n255\n", 1},
+        {"65536 x 1 dots", "P5\n65536 1\n255\n", 0},
         // A GIF screen of 65535 x 65535 from 13 bytes: 38 GB for stb_image.
         {"GIF header alone", std::string("GIF89a\xff\xff\xff\xff\x00\x00\x00", 13), 0},
     };
