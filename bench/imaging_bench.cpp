@@ -10,6 +10,7 @@
 
 #include "code128.h"
 #include "escpos.h"
+#include "qr_rows.h"
 #include "qrpng.h"
 #include "qrpng_internal.h"
 
@@ -124,6 +125,18 @@ void QrDecode(benchmark::State& state) {
 }
 IMAGING_BENCHMARK(QrDecode);
 
+// The reading that EscPos::qrCode uses: libpng straight to packed rows.
+void QrQuickDecode(benchmark::State& state) {
+    size_t len = 0;
+    unsigned char* png = qrencode(kUrl, len);
+    for (auto _ : state) {
+        BitImage rows = qrPngRows(png, static_cast<int>(len));
+        benchmark::DoNotOptimize(rows.data());
+    }
+    std::free(png);
+}
+IMAGING_BENCHMARK(QrQuickDecode);
+
 void QrItem(benchmark::State& state) {
     for (auto _ : state) {
         int len = 0;
@@ -133,6 +146,21 @@ void QrItem(benchmark::State& state) {
     }
 }
 IMAGING_BENCHMARK(QrItem);
+
+// The same item by the general image loader (stb_image), for comparison.
+void QrItemGeneralRoute(benchmark::State& state) {
+    for (auto _ : state) {
+        size_t length = 0;
+        unsigned char* png = qrencode(kUrl, length);
+        BitImage rows = EscPos::loadImageFromMemory(png, static_cast<int>(length), 150);
+        std::free(png);
+        int len = 0;
+        char* cmd = EscPos::image(rows, len);
+        benchmark::DoNotOptimize(cmd);
+        delete[] cmd;
+    }
+}
+IMAGING_BENCHMARK(QrItemGeneralRoute);
 
 }  // namespace
 

@@ -59,7 +59,8 @@ function rasters(bytes) {
     const height = bytes[at + 9] + 256 * bytes[at + 10];
     const end = at + 11 + bpr * height;
     assert.equal(bytes.subarray(end, end + 2).toString('hex'), '1b32');
-    found.push({ align: bytes.subarray(at - 3, at).toString('hex'), bpr, height, rows: bytes.subarray(at + 11, end), end: end + 2 });
+    const align = bytes.subarray(at - 3, at).toString('hex');
+    found.push({ align, bpr, height, rows: bytes.subarray(at + 11, end), end: end + 2 });
     at = bytes.indexOf(marker, end + 2);
   }
   return found;
@@ -96,7 +97,8 @@ const sample = {
 };
 const data = JSON.parse(sample.data);
 
-test('the sample receipt: barcode, QR code and logo read back', { skip: process.platform === 'win32' && 'no zbarimg' }, () => {
+const noZbar = process.platform === 'win32' && 'zbarimg runs on the Linux build';
+test('the sample receipt: barcode, QR code and logo read back', { skip: noZbar }, () => {
   for (const width of [58, 80]) {
     const bytes = render(sample.template, sample.data, width, sample.logo);
     const [barcode, qr, logo, ...more] = rasters(bytes);

@@ -2,11 +2,14 @@
 # The escpos object binds the imaging code by name alone: among the symbols
 # that no system library provides, it must leave exactly the two Code 128
 # entry points (C names) and qrencode (C++ name) undefined, and the add-on
-# must define all three.
-# Usage: link_contract.sh NM CXX ADDON "OBJ1;OBJ2;..."
+# must define all three. Libraries given after the objects (libpng, which
+# escpos reads QR images with) count as system libraries.
+# Usage: link_contract.sh NM CXX ADDON "OBJ1;OBJ2;..." [LIB...]
 set -euo pipefail
 nm=$1 cxx=$2 addon=$3
 IFS=';' read -r -a objects <<<"$4"
+shift 4
+libraries=("$@")
 
 expected=$(printf '%s\n' code128_encode_gs1 code128_estimate_len \
   _Z8qrencodeRKNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEERm | sort)
@@ -26,6 +29,12 @@ libc_parts=$(sed -n 's/^GROUP//p' "$("$cxx" -print-file-name=libc.so)" | grep -o
     case $part in
       *.a) "$nm" -P --defined-only "$part" 2>/dev/null || true ;;
       *) "$nm" -P -D --defined-only "$part" ;;
+    esac
+  done
+  for lib in "${libraries[@]}"; do
+    case $lib in
+      *.a) "$nm" -P --defined-only "$lib" 2>/dev/null || true ;;
+      *) "$nm" -P -D --defined-only "$lib" ;;
     esac
   done
   echo "_GLOBAL_OFFSET_TABLE_ linker"
