@@ -1,10 +1,13 @@
 #!/usr/bin/env python3
 """Writes the seed corpora of the fuzz targets into DIR/<target>/: receipts
-from the test fixtures, the bundled example and the benchmark receipt, and
-small images in the formats stb_image reads. Usage: make_seeds.py DIR"""
+from the test fixtures, the bundled example and the benchmark receipt, small
+images in the formats stb_image reads, and every input that once crashed,
+hung or ran out of memory (fuzz/regressions/<target>/). Usage:
+make_seeds.py DIR"""
 import glob
 import json
 import os
+import shutil
 import struct
 import sys
 import zlib
@@ -103,3 +106,8 @@ write('image', 'rgb.ppm', b'\x96' + b'P6\n%d %d\n255\n' % (w, h) + b''.join(rgb)
 write('image', 'grey.pgm', b'\x96' + b'P5\n%d %d\n255\n' % (w, h) + bytes(range(0, 256, 2)))
 tga = struct.pack('<BBBHHBHHHHBB', 0, 0, 2, 0, 0, 0, 0, 0, w, h, 24, 0) + b''.join(rgb)
 write('image', 'rgb.tga', b'\x96' + tga)
+
+for path in sorted(glob.glob(os.path.join(root, 'fuzz/regressions/*/*'))):
+    target = os.path.basename(os.path.dirname(path))
+    os.makedirs(os.path.join(out, target), exist_ok=True)
+    shutil.copy(path, os.path.join(out, target, 'regression-' + os.path.basename(path)))

@@ -118,6 +118,29 @@ bool jpegHuffmanTablesFit(const unsigned char* data, int len) {
     return true;
 }
 
+// stb_image grows its buffer for a PNG's image data to each IDAT chunk's
+// stated length before it reads the chunk, so a chunk claiming gigabytes gets
+// them. A chunk longer than the bytes left is refused by stb_image anyway
+// once it runs out of data; here it is refused first. Chunks are read as
+// stb_image reads them, up to the end chunk.
+bool pngChunksFit(const unsigned char* data, int len) {
+    static const unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    const size_t n = static_cast<size_t>(len);
+    if (n < 8 || std::memcmp(data, kSignature, 8) != 0) return true;
+    size_t pos = 8;
+    while (n - pos >= 8) {
+        const size_t length = static_cast<size_t>(data[pos]) << 24 |
+                              static_cast<size_t>(data[pos + 1]) << 16 |
+                              static_cast<size_t>(data[pos + 2]) << 8 | data[pos + 3];
+        const unsigned char* type = data + pos + 4;
+        const size_t left = n - pos - 8;
+        if (std::memcmp(type, "IDAT", 4) == 0 && length > left) return false;
+        if (std::memcmp(type, "IEND", 4) == 0 || length > left || left - length < 4) break;
+        pos += 8 + length + 4;  // header, data, CRC
+    }
+    return true;
+}
+
 }  // namespace
 
 // Each palette index goes through the luminance and threshold once, and a
@@ -172,7 +195,7 @@ BitImage EscPos::loadImage(const std::string& path, int threshold) {
 BitImage EscPos::loadImageFromMemory(unsigned char* data, int len, int threshold) {
     int width = 0, height = 0, channels = 0;
     // Reading the header already builds the Huffman tables of a JPEG.
-    if (data == nullptr || len <= 0 || !jpegHuffmanTablesFit(data, len) ||
+    if (data == nullptr || len <= 0 || !jpegHuffmanTablesFit(data, len) || !pngChunksFit(data, len) ||
         !stbi_info_from_memory(data, len, &width, &height, &channels)) {
         return BitImage();
     }

@@ -2,9 +2,10 @@
 # Builds the libFuzzer targets (clang, AddressSanitizer and
 # UndefinedBehaviorSanitizer) into build-fuzz/ and runs them all at once for
 # $1 seconds each (default 60), from the seed corpora that fuzz/make_seeds.py
-# writes from the test fixtures and the bundled examples. Any crash, leak,
-# timeout or excess memory fails the run; its input is left in
-# build-fuzz/findings/. Working corpora grow in build-fuzz/corpus/.
+# writes from the test fixtures, the bundled examples and every earlier
+# finding (fuzz/regressions/). Any crash, leak, timeout or excess memory
+# (2 GB resident, or 512 MB in one allocation) fails the run; its input is
+# left in build-fuzz/findings/. Working corpora grow in build-fuzz/corpus/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUSINESS_FUZZ=1 scripts/bootstrap.sh --deps-only
@@ -27,7 +28,7 @@ declare -A dict=([escpos_renderer]=template [wifi_renderer]=template [gbk_codec]
 pids=()
 for target in "${!dict[@]}"; do
   mkdir -p $build/corpus/$target
-  $build/fuzz/${target}_fuzz -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+  $build/fuzz/${target}_fuzz -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -malloc_limit_mb=512 -print_final_stats=1 \
     -dict=fuzz/dict/${dict[$target]}.dict -artifact_prefix=$build/findings/$target- \
     $build/corpus/$target $build/seeds/$target >$build/logs/$target.log 2>&1 &
   pids+=("$!:$target")
