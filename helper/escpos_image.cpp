@@ -1,8 +1,11 @@
+#include <climits>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <memory>
 #include <utility>
+#include <vector>
 
 #include "code128.h"
 #include "escpos.h"
@@ -19,6 +22,14 @@ namespace {
 constexpr size_t kBarcodeModules = 4096;
 constexpr int kBarcodeRows = 60;
 constexpr int kQrThreshold = 150;
+// Pictures larger than this are refused before decoding: a header of a few
+// bytes could otherwise claim gigabytes of pixels, which stb_image allocates
+// and fills whether or not the file holds them. 4.2 million dots is a picture
+// across 80 mm paper (576 dots) 91 cm long; the decoders need at most 16
+// bytes a dot (HDR), 67 MB. The raster command counts rows, and bytes of a
+// row, in 16 bits: no side may pass 65535 dots either.
+constexpr long long kMaxImageDots = 1LL << 22;
+constexpr int kMaxImageSide = 65535;
 
 // Three steps, each product in double and each partial sum rounded to float;
 // the borderline greys depend on exactly this rounding.
@@ -29,10 +40,15 @@ float luminance(unsigned char r, unsigned char g, unsigned char b) {
     return lum;
 }
 
-BitImage threshold_pixels(const unsigned char* pixels, int width, int height, int threshold) {
+// Pixels of channels bytes each, as stb_image gives them: grey, grey and
+// alpha, RGB or RGBA. A grey pixel weighs as the colour (g, g, g); alpha is
+// ignored.
+BitImage threshold_pixels(const unsigned char* pixels, int width, int height, int channels, int threshold) {
     const float limit = static_cast<float>(threshold);
     const size_t w = static_cast<size_t>(width);
-    const size_t row_bytes = w * 3;
+    const size_t n = static_cast<size_t>(channels);
+    const size_t row_bytes = w * n;
+    const size_t g = n >= 3 ? 1 : 0, b = n >= 3 ? 2 : 0;
     BitImage rows;
     rows.reserve(static_cast<size_t>(height));
     // A dot depends on its colour alone, so the answers for the two latest
@@ -49,8 +65,8 @@ BitImage threshold_pixels(const unsigned char* pixels, int width, int height, in
         }
         BitRow row(w);
         unsigned char* out = row.data();
-        for (size_t x = 0; x < w; ++x, p += 3) {
-            const uint32_t c = p[0] | (p[1] << 8) | (static_cast<uint32_t>(p[2]) << 16);
+        for (size_t x = 0; x < w; ++x, p += n) {
+            const uint32_t c = p[0] | (p[g] << 8) | (static_cast<uint32_t>(p[b]) << 16);
             if (c != colour[0]) {
                 if (c == colour[1]) {
                     std::swap(colour[0], colour[1]);
@@ -59,7 +75,7 @@ BitImage threshold_pixels(const unsigned char* pixels, int width, int height, in
                     colour[1] = colour[0];
                     black[1] = black[0];
                     colour[0] = c;
-                    black[0] = luminance(p[0], p[1], p[2]) < limit;
+                    black[0] = luminance(p[0], p[g], p[b]) < limit;
                 }
             }
             if (black[0]) out[x >> 3] |= static_cast<unsigned char>(0x80u >> (x & 7));
@@ -69,10 +85,60 @@ BitImage threshold_pixels(const unsigned char* pixels, int width, int height, in
     return rows;
 }
 
-BitImage decoded(unsigned char* pixels, int width, int height, int threshold) {
+// Pixels are asked for in the file's own channels: stb_image's conversion to
+// a requested count reads past the end of 16-bit PNM pixels.
+BitImage decoded(unsigned char* pixels, int width, int height, int channels, int threshold) {
     if (!pixels) return BitImage();
     const std::unique_ptr<unsigned char, void (*)(void*)> owned(pixels, stbi_image_free);
-    return threshold_pixels(pixels, width, height, threshold);
+    if (channels < 1 || channels > 4) return BitImage();
+    return threshold_pixels(pixels, width, height, channels, threshold);
+}
+
+// stb_image writes past its Huffman tables when a JPEG table lists more than
+// 256 codes. It reads every table from a marker, an FF C4 pair, so the tables
+// after each such pair are checked as it would read them (up to a byte that
+// is no table class and number; the segment length is not needed for that),
+// each table start once.
+bool jpegHuffmanTablesFit(const unsigned char* data, int len) {
+    const size_t n = static_cast<size_t>(len);
+    std::vector<bool> seen;
+    for (size_t i = 0; i + 1 < n; ++i) {
+        if (data[i] != 0xFF || data[i + 1] != 0xC4) continue;
+        if (seen.empty()) seen.resize(n);
+        // Class and number byte, 16 counts, then the codes.
+        size_t t = i + 4;
+        while (t < n && !seen[t] && (data[t] & 0xEC) == 0) {
+            seen[t] = true;
+            size_t codes = 0;
+            for (size_t k = t + 1; k <= t + 16 && k < n; ++k) codes += data[k];
+            if (codes > 256) return false;
+            t += 17 + codes;
+        }
+    }
+    return true;
+}
+
+// stb_image grows its buffer for a PNG's image data to each IDAT chunk's
+// stated length before it reads the chunk, so a chunk claiming gigabytes gets
+// them. A chunk longer than the bytes left is refused by stb_image anyway
+// once it runs out of data; here it is refused first. Chunks are read as
+// stb_image reads them, up to the end chunk.
+bool pngChunksFit(const unsigned char* data, int len) {
+    static const unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    const size_t n = static_cast<size_t>(len);
+    if (n < 8 || std::memcmp(data, kSignature, 8) != 0) return true;
+    size_t pos = 8;
+    while (n - pos >= 8) {
+        const size_t length = static_cast<size_t>(data[pos]) << 24 |
+                              static_cast<size_t>(data[pos + 1]) << 16 |
+                              static_cast<size_t>(data[pos + 2]) << 8 | data[pos + 3];
+        const unsigned char* type = data + pos + 4;
+        const size_t left = n - pos - 8;
+        if (std::memcmp(type, "IDAT", 4) == 0 && length > left) return false;
+        if (std::memcmp(type, "IEND", 4) == 0 || length > left || left - length < 4) break;
+        pos += 8 + length + 4;  // header, data, CRC
+    }
+    return true;
 }
 
 }  // namespace
@@ -117,15 +183,28 @@ BitImage qrPngRows(unsigned char* png, int len) {
 }
 
 BitImage EscPos::loadImage(const std::string& path, int threshold) {
-    int width = 0, height = 0, channels = 0;
-    unsigned char* pixels = stbi_load(path.c_str(), &width, &height, &channels, 3);
-    return decoded(pixels, width, height, threshold);
+    std::ifstream file(path, std::ios::binary | std::ios::ate);
+    const std::streamoff size = file ? static_cast<std::streamoff>(file.tellg()) : -1;
+    if (size <= 0 || size > INT_MAX) return BitImage();
+    std::vector<unsigned char> bytes(static_cast<size_t>(size));
+    file.seekg(0);
+    if (!file.read(reinterpret_cast<char*>(bytes.data()), size)) return BitImage();
+    return loadImageFromMemory(bytes.data(), static_cast<int>(size), threshold);
 }
 
 BitImage EscPos::loadImageFromMemory(unsigned char* data, int len, int threshold) {
     int width = 0, height = 0, channels = 0;
-    unsigned char* pixels = stbi_load_from_memory(data, len, &width, &height, &channels, 3);
-    return decoded(pixels, width, height, threshold);
+    // Reading the header already builds the Huffman tables of a JPEG.
+    if (data == nullptr || len <= 0 || !jpegHuffmanTablesFit(data, len) || !pngChunksFit(data, len) ||
+        !stbi_info_from_memory(data, len, &width, &height, &channels)) {
+        return BitImage();
+    }
+    if (width <= 0 || height <= 0 || width > kMaxImageSide || height > kMaxImageSide ||
+        static_cast<long long>(width) * height > kMaxImageDots) {
+        return BitImage();
+    }
+    unsigned char* pixels = stbi_load_from_memory(data, len, &width, &height, &channels, 0);
+    return decoded(pixels, width, height, channels, threshold);
 }
 
 char* EscPos::image(BitImage& rows, int& len) {

@@ -66,7 +66,9 @@ bool readTwoColourPng(const unsigned char* data, size_t len, PngRows* out) {
         depth == 1 && colourType == PNG_COLOR_TYPE_PALETTE && interlace == PNG_INTERLACE_NONE &&
         png_get_PLTE(png, info, &palette, &colours) == PNG_INFO_PLTE && colours == 2 && width > 0 &&
         height > 0 && rowBytes == (width + 7) / 8 && height <= SIZE_MAX / rowBytes;
-    if (twoColours) rows = static_cast<unsigned char*>(std::malloc(height * rowBytes));
+    // Zeroed: libpng keeps the destination's bits past the last pixel of a
+    // row, and rows are compared whole.
+    if (twoColours) rows = static_cast<unsigned char*>(std::calloc(height, rowBytes));
     if (!rows) {
         png_destroy_read_struct(&png, &info, nullptr);
         return false;

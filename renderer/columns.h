@@ -37,6 +37,11 @@ inline bool isBold(const ElementStyle& style) { return textIs(style.fontWeight, 
 
 namespace column_layout {
 
+// The widest column laid out, in its own characters: 21 lines of the widest
+// paper, which no real template asks for. A share of "1e7" would otherwise
+// build a line of hundreds of megabytes from a few bytes of template.
+constexpr int kMaxColumnWidth = 1024;
+
 // An int that a double stands for, or false when it is not finite or out of
 // range. Truncation toward zero.
 inline bool truncatedInt(double d, int& out) {
@@ -91,6 +96,7 @@ void layoutColumns(std::string& out, const rapidjson::Value& data, const std::st
         }
         shareSum += share;
         if (c == 0) continue;
+        if (c > column_layout::kMaxColumnWidth) c = column_layout::kMaxColumnWidth;
 
         const std::string text = format.prepare(parseRuleText(el.rule, groupKey, el, data));
         int n = static_cast<int>(std::ceil(static_cast<double>(format.measure(text, 0)) / c));

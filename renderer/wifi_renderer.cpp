@@ -9,6 +9,11 @@
 
 namespace {
 
+// Line ends of one "newline" item at most: the most one ESC/POS feed command
+// takes, over a metre of paper. A rule of "2000000000" would otherwise write
+// gigabytes of line ends from a few bytes of template.
+constexpr int kMaxNewlines = 255;
+
 void appendRepeated(std::string& out, const std::string& text, int times) {
     if (text.empty() || times <= 0) return;
     out.reserve(out.size() + text.size() * static_cast<size_t>(times));
@@ -42,7 +47,9 @@ ItemSteps markupSteps(std::string& out, size_t& itemStart, const rapidjson::Valu
         text += lineEnd;
     };
     steps.rows.lineFeed = [lineEnd](std::string& text) { text += lineEnd; };
-    steps.newline = [lineEnd](std::string& text, int lines) { appendRepeated(text, lineEnd, lines); };
+    steps.newline = [lineEnd](std::string& text, int lines) {
+        appendRepeated(text, lineEnd, lines < kMaxNewlines ? lines : kMaxNewlines);
+    };
     if (d != nullptr) {
         steps.rows.columns = [d, lineWidth](std::string& text, const rapidjson::Value& scope,
                                             const std::string& groupKey, const Element* first, size_t count) {

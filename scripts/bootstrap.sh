@@ -2,7 +2,10 @@
 # Installs what the build needs (Debian packages, pinned npm packages) when it
 # is missing, then configures and builds into build/ (or $1 with extra flags).
 # --deps-only stops after the installs; BUSINESS_WINDOWS=1 adds what the
-# Windows cross build and its Wine run need (scripts/build-windows.sh).
+# Windows cross build and its Wine run need (scripts/build-windows.sh),
+# BUSINESS_FUZZ=1 the clang and libFuzzer of the fuzz build (scripts/fuzz.sh),
+# BUSINESS_LEAKS=1 Valgrind for the leak check of the JavaScript suite
+# (scripts/test-leaks.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -15,6 +18,12 @@ command -v node >/dev/null && command -v npm >/dev/null || packages+=(nodejs npm
 if [ "${BUSINESS_WINDOWS:-0}" = 1 ]; then
   packages+=(g++-mingw-w64-x86-64-posix mingw-w64-tools binutils-mingw-w64-x86-64 wine wine64
              dpkg-dev xz-utils bzip2 python3)
+fi
+if [ "${BUSINESS_FUZZ:-0}" = 1 ]; then
+  packages+=(clang libclang-rt-dev)
+fi
+if [ "${BUSINESS_LEAKS:-0}" = 1 ]; then
+  packages+=(valgrind)
 fi
 missing=()
 for p in "${packages[@]}"; do

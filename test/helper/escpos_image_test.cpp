@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <qrencode.h>
+#include <zlib.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -174,6 +175,40 @@ TEST(EscPosImage, UndecodableBytesGiveNoRows) {
     EXPECT_TRUE(EscPos::loadImage("/nonexistent/receipt-logo.png", 128).empty());
 }
 
+TEST(EscPosImage, PicturesBeyondTheSizeCapsGiveNoRows) {
+    // 4,194,304 dots at most, and sides that the raster command can count.
+    // Header-only files: stb_image would fill the missing pixels itself.
+    const struct {
+        const char* name;
+        std::string file;
+        size_t rows;
+    } cases[] = {
+        {"2048 x 2048 dots", "P5\n2048 2048\n255\n", 2048},
+        {"2049 x 2048 dots", "P5\n2049 2048\n255\n", 0},
+        {"1 x 65535 dots", "P5\n1 65535\n255\n", 65535},
+        {"1 x 65536 dots", "P5\n1 65536\n255\n", 0},
+        {"65535 x 1 dots", "P5\n65535 1\n255\n", 1},
+        {"65536 x 1 dots", "P5\n65536 1\n255\n", 0},
+        // A GIF screen of 65535 x 65535 from 13 bytes: 38 GB for stb_image.
+        {"GIF header alone", std::string("GIF89a\xff\xff\xff\xff\x00\x00\x00", 13), 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(load(c.file, 128).size(), c.rows);
+    }
+}
+
+TEST(EscPosImage, JpegHuffmanTablesOfMoreThan256CodesGiveNoRows) {
+    // Start of image, then a table whose 16 counts sum to 272: stb_image
+    // would write its code lengths past the end of its table.
+    std::string jpeg = unhex("FF D8 FF C4 01 13 00") + std::string(16, '\x11') + std::string(272, '\x01');
+    EXPECT_TRUE(load(jpeg, 128).empty());
+    // The same table behind a first, good one of the same segment.
+    jpeg = unhex("FF D8 FF C4 01 26 00") + std::string(15, '\0') + std::string(1, '\x01') + "\x05" +
+           unhex("11") + std::string(16, '\x11') + std::string(272, '\x01');
+    EXPECT_TRUE(load(jpeg, 128).empty());
+}
+
 TEST(EscPosImage, LoadImageReadsAFile) {
     const std::string path = testing::TempDir() + "escpos_image_test.ppm";
     const std::string bytes = ppm(3, 1, {0, 0, 0, 255, 255, 255, 10, 10, 10});
@@ -185,6 +220,60 @@ TEST(EscPosImage, LoadImageReadsAFile) {
     std::remove(path.c_str());
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0], (BitRow{true, false, true}));
+}
+
+// A PNG of one row of 8-bit samples, unfiltered: colour type 0 grey, 2 RGB,
+// 4 grey and alpha, 6 RGBA.
+std::string pngRow(int width, int colourType, const std::vector<unsigned char>& samples) {
+    auto chunk = [](const char* type, const std::string& body) {
+        std::string c;
+        for (int shift = 24; shift >= 0; shift -= 8) c += char((body.size() >> shift) & 0xFF);
+        const std::string typed = type + body;
+        uLong crc = crc32(0, reinterpret_cast<const Bytef*>(typed.data()), static_cast<uInt>(typed.size()));
+        c += typed;
+        for (int shift = 24; shift >= 0; shift -= 8) c += char((crc >> shift) & 0xFF);
+        return c;
+    };
+    std::string ihdr = {0, 0, 0, char(width), 0, 0, 0, 1, 8, char(colourType), 0, 0, 0};
+    std::string raw(1, '\0');
+    raw.append(samples.begin(), samples.end());
+    uLongf packedLen = compressBound(raw.size());
+    std::string packed(packedLen, '\0');
+    compress(reinterpret_cast<Bytef*>(&packed[0]), &packedLen, reinterpret_cast<const Bytef*>(raw.data()),
+             raw.size());
+    packed.resize(packedLen);
+    return std::string("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", ihdr) + chunk("IDAT", packed) +
+           chunk("IEND", "");
+}
+
+TEST(EscPosImage, EveryChannelLayoutWeighsItsColour) {
+    // Black, white, grey 149 and grey 150 at threshold 150: dots X o X o.
+    // 16-bit samples have equal bytes, for stb_image reads PNM ones in the
+    // machine's byte order. Alpha is ignored.
+    using Bytes = std::vector<unsigned char>;
+    const auto b = [](std::initializer_list<int> v) { return Bytes(v.begin(), v.end()); };
+    const auto bytes = [](const Bytes& v) { return std::string(v.begin(), v.end()); };
+    const struct {
+        const char* name;
+        std::string file;
+    } cases[] = {
+        {"8-bit grey PGM", "P5\n4 1\n255\n" + bytes(b({0, 255, 149, 150}))},
+        // stb_image read past these pixels when asked for three channels.
+        {"16-bit grey PGM", "P5\n4 1\n65535\n" + bytes(b({0, 0, 0xFF, 0xFF, 0x95, 0x95, 0x96, 0x96}))},
+        {"16-bit PPM", "P6\n4 1\n65535\n" + bytes(b({0,    0,    0,    0,    0,    0,    0xFF, 0xFF,
+                                                     0xFF, 0xFF, 0xFF, 0xFF, 0x95, 0x95, 0x95, 0x95,
+                                                     0x95, 0x95, 0x96, 0x96, 0x96, 0x96, 0x96, 0x96}))},
+        {"grey PNG", pngRow(4, 0, b({0, 255, 149, 150}))},
+        {"grey and alpha PNG", pngRow(4, 4, b({0, 7, 255, 0, 149, 255, 150, 128}))},
+        {"RGB PNG", pngRow(4, 2, b({0, 0, 0, 255, 255, 255, 149, 149, 149, 150, 150, 150}))},
+        {"RGBA PNG", pngRow(4, 6, b({0, 0, 0, 0, 255, 255, 255, 9, 149, 149, 149, 255, 150, 150, 150, 1}))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const BitImage rows = load(c.file, 150);
+        ASSERT_EQ(rows.size(), 1u);
+        EXPECT_EQ(rows[0], (BitRow{true, false, true, false}));
+    }
 }
 
 // Header fields of a raster command.

@@ -106,15 +106,16 @@ test('a receipt with Chinese text in a table', () => {
 test('running out of memory while rendering raises an Error, and the host lives on', {
   skip: process.platform !== 'linux' && 'needs ulimit',
 }, () => {
-  // Two columns of ten million lines' width each need about a gigabyte; the
-  // child gets two of address space, so the second column cannot have it.
+  // A megabyte of text printed on two thousand full lines needs two
+  // gigabytes; the child gets two of address space in all, so the item text
+  // cannot have them.
   const child = `
     const { Business } = require(process.env.ADDON);
     const b = new Business();
-    const wide = { key: 'a', style: { width: '1e7' } };
-    const tmpl = JSON.stringify([{ type: 'text', elements: [wide, wide] }]);
+    const line = { key: 'a', style: { width: '100%' } };
+    const tmpl = JSON.stringify([{ type: 'text', elements: Array(2000).fill(line) }]);
     try {
-      b.generateEscPosCommands(tmpl, '{"a":"x"}', 80);
+      b.generateEscPosCommands(tmpl, JSON.stringify({ a: 'x'.repeat(1 << 20) }), 80);
       console.log('rendered');
     } catch (e) {
       console.log(e instanceof Error ? 'Error: ' + e.message : 'not an Error');

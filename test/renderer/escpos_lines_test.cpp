@@ -182,4 +182,22 @@ TEST(EscPosLinesTest, NegativeShares) {
               hex(unhex(lines({n + n + a("xy") + sp(2)}))));
 }
 
+TEST(EscPosLinesTest, ColumnsAtMost1024Wide) {
+    const std::string n = kNormal;
+    const std::string wide = hex(unhex(lines({n + a("ab") + sp(1022)})));
+    // 32 x 32 is 1024 columns exactly; wider shares lay out as wide, so that
+    // a few bytes of template never build a line of megabytes.
+    for (double share : {32.0, 33.0, 1e7, 6e7}) {
+        EXPECT_EQ(multi(R"({"t":"ab"})", {col("t", share)}, 32), wide) << share;
+    }
+    // A negative share before it lets a column pass the whole line in a row.
+    EXPECT_EQ(multi(R"({"a":"","t":"ab"})", {col("a", -1e7), col("t", 1e7)}, 32),
+              hex(unhex(lines({n + n + a("ab") + sp(1022)}))));
+    // Text wraps at the widest column.
+    const std::string x1024(1024, 'x');
+    const std::string data = R"({"t":")" + x1024 + R"(yz"})";
+    EXPECT_EQ(multi(data.c_str(), {col("t", 1e7)}, 32),
+              hex(unhex(lines({n + a(x1024), n + a("yz") + sp(1022)}))));
+}
+
 }  // namespace

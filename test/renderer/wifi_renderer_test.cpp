@@ -114,6 +114,20 @@ TEST(WifiRendererTest, ItemsThatWriteNothing) {
     }
 }
 
+TEST(WifiRendererTest, NewlinesStopAt255LineEnds) {
+    auto times = [](const std::string& s, int n) {
+        std::string out;
+        for (int i = 0; i < n; ++i) out += s;
+        return out;
+    };
+    const Markups most = {times("\n", 255), times("<BR>", 255), times("<BR>", 255), ""};
+    for (const char* rule : {"255", "256", "2000000000"}) {
+        expectAll(std::string(R"([{"type":"newline","elements":[{"rule":")") + rule + R"("}]}])", "{}", most);
+    }
+    expectAll(R"([{"type":"newline","elements":[{"rule":"254"}]}])", "{}",
+              {times("\n", 254), times("<BR>", 254), times("<BR>", 254), ""});
+}
+
 TEST(WifiRendererTest, LineWidthFromPaperWidth) {
     const std::string tmpl = R"([{"type":"separator"}])";
     expectAll(tmpl, "{}", {dashes(48) + "\n", dashes(48) + "<BR>", dashes(48) + "<BR>", dashes(48)}, 80);
