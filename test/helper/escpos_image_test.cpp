@@ -209,6 +209,16 @@ TEST(EscPosImage, JpegHuffmanTablesOfMoreThan256CodesGiveNoRows) {
     EXPECT_TRUE(load(jpeg, 128).empty());
 }
 
+TEST(EscPosImage, OtherFormatsMayHoldTheJpegTableMarker) {
+    // Pixels reading FF C4, a class byte and counts summing far over 256:
+    // only a JPEG is checked for its tables, so this picture still prints.
+    const std::vector<unsigned char> rgb = {0xFF, 0xC4, 0x00, 0x00, 0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                            0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+    const BitImage rows = load(ppm(7, 1, rgb), 128);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0], (BitRow{false, true, false, false, false, false, false}));
+}
+
 TEST(EscPosImage, LoadImageReadsAFile) {
     const std::string path = testing::TempDir() + "escpos_image_test.ppm";
     const std::string bytes = ppm(3, 1, {0, 0, 0, 255, 255, 255, 10, 10, 10});
