@@ -98,11 +98,14 @@ BitImage decoded(unsigned char* pixels, int width, int height, int channels, int
 // 256 codes. It reads every table from a marker, an FF C4 pair, so the tables
 // after each such pair are checked as it would read them (up to a byte that
 // is no table class and number; the segment length is not needed for that),
-// each table start once. Only a JPEG (it starts with FF D8) reaches that
-// decoder; other formats may hold these bytes anywhere in their pixels.
+// each table start once. Only a JPEG reaches that decoder: its start marker
+// FF D8, which stb_image also takes after any number of FF fill bytes. Other
+// formats may hold these bytes anywhere in their pixels.
 bool jpegHuffmanTablesFit(const unsigned char* data, int len) {
     const size_t n = static_cast<size_t>(len);
-    if (n < 2 || data[0] != 0xFF || data[1] != 0xD8) return true;
+    size_t start = 0;
+    while (start < n && data[start] == 0xFF) ++start;
+    if (start == 0 || start == n || data[start] != 0xD8) return true;
     std::vector<bool> seen;
     for (size_t i = 0; i + 1 < n; ++i) {
         if (data[i] != 0xFF || data[i + 1] != 0xC4) continue;

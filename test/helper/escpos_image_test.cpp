@@ -207,6 +207,8 @@ TEST(EscPosImage, JpegHuffmanTablesOfMoreThan256CodesGiveNoRows) {
     jpeg = unhex("FF D8 FF C4 01 26 00") + std::string(15, '\0') + std::string(1, '\x01') + "\x05" +
            unhex("11") + std::string(16, '\x11') + std::string(272, '\x01');
     EXPECT_TRUE(load(jpeg, 128).empty());
+    // The start marker after FF fill bytes, which stb_image skips.
+    EXPECT_TRUE(load(unhex("FF FF FF D8 FF FF FF C4 10 08 00 FF 5D"), 128).empty());
 }
 
 TEST(EscPosImage, OtherFormatsMayHoldTheJpegTableMarker) {
