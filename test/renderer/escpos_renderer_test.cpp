@@ -274,9 +274,9 @@ TEST(EscPosRendererTest, GrowsPastTheFirstKilobyte) {
     for (int i = 0; i < 80; ++i) {
         if (i) tmpl += ",";
         tmpl += R"({"type":"text","elements":[{"rule":"line {{n}} of a long receipt"}]})";
-        expected += templateTextWithText("line 12345 of a long receipt", ElementStyle());
+        expected += unhex(plainLine("line 12345 of a long receipt"));
         tmpl += R"(,{"type":"separator"})";
-        expected += templateSeparator(48);
+        expected += unhex(sepLine(48));
     }
     tmpl += "]";
     expected += "\x1D\x56\x42";
