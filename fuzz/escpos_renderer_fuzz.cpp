@@ -1,6 +1,9 @@
 // The ESC/POS renderer: options byte (bit 0: 58 mm paper, bits 1-7: image
 // threshold), template, NUL, data, NUL, closing image bytes.
+#include <rapidjson/document.h>
+
 #include <cstdlib>
+#include <cstring>
 
 #include "escpos_renderer.h"
 #include "fuzz_input.h"
@@ -19,10 +22,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         generateWithTemplate(templateJson, dataJson, paperWidth,
                              image.empty() ? nullptr : reinterpret_cast<unsigned char*>(&image[0]),
                              static_cast<int>(image.size()), threshold, len);
-    if (out != nullptr) {
-        // Init first, partial cut last, whatever the template held.
-        if (len < 5 || out[0] != 0x1B || out[1] != 0x40) std::abort();
-        std::free(out);
+    // A receipt exactly when the data is a JSON object (read here on its own,
+    // without recursion): init first, partial cut last, whatever the template
+    // held. Otherwise no buffer, and outLen untouched.
+    rapidjson::Document doc;
+    doc.Parse<rapidjson::kParseIterativeFlag>(dataJson.data(), dataJson.size());
+    if (!doc.IsObject()) {
+        if (out != nullptr || len != -1) std::abort();
+        return 0;
     }
+    static const unsigned char kCut[4] = {0x1D, 0x56, 0x42, 0x00};
+    if (out == nullptr || len < 6 || out[0] != 0x1B || out[1] != 0x40 ||
+        std::memcmp(out + len - 4, kCut, 4) != 0)
+        std::abort();
+    std::free(out);
     return 0;
 }
