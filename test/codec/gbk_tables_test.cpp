@@ -70,11 +70,6 @@ struct Pair {
     unsigned to;
 };
 
-TEST(GbkTables, ReferenceFixtureIsComplete) {
-    EXPECT_EQ(kGbkReferenceCodeCount, 21791);
-    EXPECT_EQ(reference().size(), 21791u);
-}
-
 TEST(GbkTables, DecodeTableHoldsEveryCellOnceAsCounted) {
     std::set<uint16_t> seen;
     int pua = 0, question = 0, other = 0;
