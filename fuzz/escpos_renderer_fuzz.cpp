@@ -22,11 +22,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         generateWithTemplate(templateJson, dataJson, paperWidth,
                              image.empty() ? nullptr : reinterpret_cast<unsigned char*>(&image[0]),
                              static_cast<int>(image.size()), threshold, len);
-    // A receipt exactly when the data is a JSON object (read here on its own,
-    // without recursion): init first, partial cut last, whatever the template
-    // held. Otherwise no buffer, and outLen untouched.
+    // There is a receipt exactly when the data is a JSON object: init first,
+    // partial cut last, whatever the template held; otherwise no buffer and
+    // outLen untouched. The data is read here on its own, without recursion,
+    // as a NUL-ended text (the part holds no NUL), as the renderer reads such
+    // a text: RapidJSON's parse by length would also skip stray bytes of a
+    // byte-order mark before it.
     rapidjson::Document doc;
-    doc.Parse<rapidjson::kParseIterativeFlag>(dataJson.data(), dataJson.size());
+    doc.Parse<rapidjson::kParseIterativeFlag>(dataJson.c_str());
     if (!doc.IsObject()) {
         if (out != nullptr || len != -1) std::abort();
         return 0;
