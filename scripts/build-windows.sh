@@ -148,14 +148,13 @@ install_revision() {
 # revision whose source it serves is installed, with the packages built from
 # the same source, so that both builds go on linking one revision.
 library_source() {
-  local dev=$1 installed reasons bin_version source_line source_pkg source_version found=""
+  local dev=$1 installed bin_version source_line source_pkg source_version found=""
   installed_source "$dev"
   local stamp=$win_cache/src/$src.unpacked
   [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$version" ] && [ -d "$win_cache/src/$src" ] && return
   if ! unpack_source "$src" "$version"; then
     installed=$(dpkg-query -W -f='${Version}' "$dev")
-    echo "$dev $installed: $why"
-    reasons=$why
+    echo "$dev $installed: $why" >&2
     for bin_version in $(apt-cache madison "$dev" | awk -F'|' '$3 ~ /Packages *$/ { gsub(/ /, "", $2); if (!seen[$2]++) print $2 }'); do
       dpkg --compare-versions "$bin_version" gt "$installed" || continue
       source_line=$(apt-cache show "$dev=$bin_version" | sed -n 's/^Source: //p' | head -1)
@@ -165,9 +164,9 @@ library_source() {
         found=$bin_version
         break
       fi
-      reasons+="; $why"
+      echo "$dev $bin_version: $why" >&2
     done
-    [ -n "$found" ] || fail "no source for $dev $installed or a newer revision: $reasons"
+    [ -n "$found" ] || fail "the archive serves the source of neither $dev $installed nor a newer revision"
     install_revision "$src" "$found"
     installed_source "$dev"
     [ "$version" = "$source_version" ] || fail "$dev did not move to $found"
