@@ -8,12 +8,10 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
+
+#include "input_files.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
@@ -39,21 +37,11 @@ struct Result {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::vector<std::string> files;
-    for (int i = 1; i < argc; ++i) {
-        if (std::filesystem::is_directory(argv[i])) {
-            for (const auto& entry : std::filesystem::directory_iterator(argv[i]))
-                if (entry.is_regular_file()) files.push_back(entry.path().string());
-        } else {
-            files.push_back(argv[i]);
-        }
-    }
+    const std::vector<std::string> files = inputFiles(argc, argv);
     __sanitizer_install_malloc_and_free_hooks(onMalloc, onFree);
     std::vector<Result> results;
     for (const std::string& file : files) {
-        std::ifstream in(file, std::ios::binary);
-        const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                                         std::istreambuf_iterator<char>());
+        const std::vector<uint8_t> bytes = readInput(file);
         const size_t base = live;
         peak = live;
         LLVMFuzzerTestOneInput(bytes.data(), bytes.size());

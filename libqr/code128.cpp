@@ -18,6 +18,8 @@ extern "C" const uint16_t code128_symbol_patterns[106] = {
     0x7A2, 0x5DE, 0x5EE, 0x75E, 0x7AE, 0x684, 0x690, 0x69C,
 };
 
+thread_local size_t code128_search_nodes = 0;
+
 namespace {
 
 // Quiet zone, check symbol, stop pattern and quiet zone.
@@ -277,6 +279,7 @@ extern "C" size_t code128_encode_bytes(const char* bytes, char* out, size_t maxl
 
     for (s.current = 0; s.current < s.count && !s.failed; ++s.current) code128_expand_node(&s);
     std::free(s.narrowest);
+    code128_search_nodes = static_cast<size_t>(s.count);
 
     if (s.failed || s.best == -1) {
         std::free(s.nodes);

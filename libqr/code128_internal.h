@@ -1,7 +1,13 @@
-// Symbol table of the Code 128 encoder, shared with its tests.
+// Symbol table of the Code 128 encoder, and the size of its last search on
+// this thread, shared with its tests.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+
+// Nodes the last encode on this thread kept in its search: the work it did,
+// for tests that the search stays linear in the text.
+extern thread_local size_t code128_search_nodes;
 
 extern "C" {
 

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <random>
 #include <string>
 #include <vector>
@@ -210,17 +209,21 @@ std::string worstCase(size_t length) {
     return text;
 }
 
-TEST(Code128Encode, WorstCaseTextReturnsPromptly) {
+// The search keeps at most one node per input position and code set, so its
+// work grows with the text, not with the number of equally wide encodings.
+TEST(Code128Encode, WorstCaseTextSearchStaysLinear) {
+    for (size_t length : {37, 370, 3700}) {
+        SCOPED_TRACE(length);
+        const std::string text = worstCase(length);
+        const Encoded e = encodeGs1(text, 65558);
+        ASSERT_EQ(e.n, code128_literal::minimalWidth(text) + 44);
+        ASSERT_LE(code128_search_nodes, 3 * (length + 1));
+    }
     const std::string text = worstCase(370);
-    const auto start = std::chrono::steady_clock::now();
     // Set B throughout is cheapest: 371 symbols, 4125 modules, past 4096.
-    const Encoded capped = encodeGs1(text, 4096);
-    const Encoded roomy = encodeGs1(text, 65558);
-    const auto elapsed = std::chrono::steady_clock::now() - start;
-    EXPECT_EQ(capped.n, 0u);
-    EXPECT_EQ(roomy.n, 11u * 371 + 44);
-    EXPECT_EQ(roomy.n, code128_literal::minimalWidth(text) + 44);
-    EXPECT_LT(elapsed, std::chrono::milliseconds(100));
+    EXPECT_EQ(encodeGs1(text, 4096).n, 0u);
+    EXPECT_LE(code128_search_nodes, 3 * (text.size() + 1));
+    EXPECT_EQ(encodeGs1(text, 65558).n, 11u * 371 + 44);
 }
 
 TEST(Code128Encode, LongTextFitsBeyondTheEstimateLimit) {
