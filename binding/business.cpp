@@ -45,6 +45,15 @@ extern "C" void registerBusinessModule(void) {
     napi_module_register(&businessModule);
 }
 
+// Node looks this up whenever the registration above is not at hand: on
+// every load after the environment that first loaded the module has ended
+// (a worker thread, say), since the initialisers run only once per process.
+// Without node_api_module_get_api_version_v1 beside it, Node gives the module
+// Node-API version 8, as it does for the registered one.
+extern "C" NAPI_MODULE_EXPORT napi_value NAPI_MODULE_INITIALIZER(napi_env env, napi_value exports) {
+    return moduleRegisterCallback(env, exports);
+}
+
 #if defined(_MSC_VER)
 #pragma section(".CRT$XCU", read)
 extern "C" __declspec(dllexport, allocate(".CRT$XCU")) void (*_register_business_)(void) = registerBusinessModule;
