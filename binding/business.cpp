@@ -22,7 +22,7 @@ napi_value moduleRegisterCallback(napi_env env, napi_value exports) {
 napi_module businessModule = {
     1,                       // nm_version
     0,                       // nm_flags
-    __FILE__,                // nm_filename
+    "business.node",         // nm_filename: the module's name, not a path of the build machine
     moduleRegisterCallback,  // nm_register_func
     "business",              // nm_modname
     nullptr,                 // nm_priv
