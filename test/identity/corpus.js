@@ -2,8 +2,8 @@
 // The identity corpus: a fixed list of calls of the Business class, from a
 // seeded generator, that the Linux and the Windows module must answer alike.
 // Written once to a file (node corpus.js OUT) that both builds then run, so
-// that nothing of the generator (zlib, the order of JavaScript's own
-// functions) can differ between the two nodes.
+// that nothing of the generator (zlib's output, say) can differ between the
+// two nodes.
 //
 // A call is { d: description, m: method, a: [encoded arguments] }; see
 // run.js for the encoding and the special methods.
