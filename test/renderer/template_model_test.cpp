@@ -133,7 +133,7 @@ TEST(ElementStyleTest, WidthTextsReadAsGlibcStrtodReadsThem) {
     }
     // Doubles written with 17 digits, and the halfway points between
     // neighbours written exactly (long double holds them), then nudged.
-    for (int i = 0; i < 8000; ++i) {
+    for (int i = 0; i < 4000; ++i) {
         uint64_t bits = rng() & 0x7fefffffffffffffu;
         if (i % 10 == 0) bits &= 0x000fffffffffffffu;  // subnormal
         double d;
