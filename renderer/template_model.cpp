@@ -37,6 +37,23 @@ bool startsWithWord(const char* p, const char* end, const char* word) {
 // sums with it cannot overflow.
 constexpr int64_t kExponentLimit = int64_t{1} << 40;
 
+// The exponent at p after its letter marker ('e' or 'p', either case): an
+// optional sign and decimal digits. Without a digit there is none: 0, and p
+// stays where it is.
+int64_t readExponent(const char*& p, const char* end, char marker) {
+    if (p == end || (*p | 0x20) != marker) return 0;
+    const char* q = p + 1;
+    const bool negative = q < end && *q == '-';
+    if (q < end && (*q == '+' || *q == '-')) ++q;
+    if (q == end || !isDigit(*q)) return 0;
+    int64_t exponent = 0;
+    for (; q < end && isDigit(*q); ++q) {
+        if (exponent < kExponentLimit) exponent = exponent * 10 + (*q - '0');
+    }
+    p = q;
+    return negative ? -exponent : exponent;
+}
+
 // An unsigned integer of any size, in 32-bit limbs from the lowest, with no
 // zero limb on top; for the numbers the quick reading cannot round exactly.
 class BigNumber {
@@ -254,19 +271,7 @@ bool readDecimal(const char*& at, const char* end, double& value) {
     }
     if (!any) return false;
     const char* const digitsEnd = p;
-    if (p < end && (*p | 0x20) == 'e') {
-        const char* q = p + 1;
-        const bool negative = q < end && *q == '-';
-        if (q < end && (*q == '+' || *q == '-')) ++q;
-        if (q < end && isDigit(*q)) {
-            int64_t exponent = 0;
-            for (; q < end && isDigit(*q); ++q) {
-                if (exponent < kExponentLimit) exponent = exponent * 10 + (*q - '0');
-            }
-            point += negative ? -exponent : exponent;
-            p = q;
-        }
-    }
+    point += readExponent(p, end, 'e');
     at = p;
     static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                                          1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
@@ -311,19 +316,7 @@ bool readHex(const char*& p, const char* end, double& value) {
         for (++p; p < end && hexDigit(*p) >= 0; ++p) take(hexDigit(*p), false);
     }
     if (!any) return false;
-    if (p < end && (*p | 0x20) == 'p') {
-        const char* q = p + 1;
-        const bool negative = q < end && *q == '-';
-        if (q < end && (*q == '+' || *q == '-')) ++q;
-        if (q < end && isDigit(*q)) {
-            int64_t binary = 0;
-            for (; q < end && isDigit(*q); ++q) {
-                if (binary < kExponentLimit) binary = binary * 10 + (*q - '0');
-            }
-            exponent += negative ? -binary : binary;
-            p = q;
-        }
-    }
+    exponent += readExponent(p, end, 'p');
     if (mantissa == 0) {
         value = 0.0;
         return true;
