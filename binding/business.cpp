@@ -22,7 +22,7 @@ napi_value moduleRegisterCallback(napi_env env, napi_value exports) {
 napi_module businessModule = {
     1,                       // nm_version
     0,                       // nm_flags
-    __FILE__,                // nm_filename
+    "business.node",         // nm_filename: the module's name, not a path of the build machine
     moduleRegisterCallback,  // nm_register_func
     "business",              // nm_modname
     nullptr,                 // nm_priv
@@ -43,6 +43,15 @@ using HeapBuffer = std::unique_ptr<unsigned char, FreeDeleter>;
 // Registers the module while the file is loaded, before any call reaches it.
 extern "C" void registerBusinessModule(void) {
     napi_module_register(&businessModule);
+}
+
+// Node looks this up whenever the registration above is not at hand: on
+// every load after the environment that first loaded the module has ended
+// (a worker thread, say), since the initialisers run only once per process.
+// Without node_api_module_get_api_version_v1 beside it, Node gives the module
+// Node-API version 8, as it does for the registered one.
+extern "C" NAPI_MODULE_EXPORT napi_value NAPI_MODULE_INITIALIZER(napi_env env, napi_value exports) {
+    return moduleRegisterCallback(env, exports);
 }
 
 #if defined(_MSC_VER)

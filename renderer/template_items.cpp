@@ -1,5 +1,6 @@
 #include "template_items.h"
 
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 
@@ -104,7 +105,20 @@ std::string itemGroupKey(const rapidjson::Value& item) {
 }
 
 int newlineCount(const Elements& elements) {
-    if (elements.list.empty() || elements.list.front().rule.empty()) return 0;
-    // atoi, without its undefined behaviour on overflow.
-    return static_cast<int>(std::strtol(elements.list.front().rule.c_str(), nullptr, 10));
+    if (elements.list.empty()) return 0;
+    // atoi's reading (C-locale blanks, a sign, ASCII digits), with counts
+    // beyond the int range held at its ends: the same on every C library,
+    // whatever the size of its long.
+    const std::string& rule = elements.list.front().rule;
+    size_t i = 0;
+    while (i < rule.size() && isCBlank(rule[i])) ++i;
+    const bool negative = i < rule.size() && rule[i] == '-';
+    if (i < rule.size() && (rule[i] == '+' || rule[i] == '-')) ++i;
+    const long long limit = negative ? -static_cast<long long>(INT_MIN) : INT_MAX;
+    long long count = 0;
+    for (; i < rule.size() && rule[i] >= '0' && rule[i] <= '9'; ++i) {
+        count = count * 10 + (rule[i] - '0');
+        if (count > limit) count = limit;
+    }
+    return static_cast<int>(negative ? -count : count);
 }

@@ -45,6 +45,6 @@ inline const rapidjson::Value* itemElements(const rapidjson::Value& item) {
     return findMember(item, "elements", 8);
 }
 
-// Lines a "newline" item feeds: atoi of its first element's rule, 0 for an
-// empty list or rule.
+// Lines a "newline" item feeds: atoi of its first element's rule, a count
+// beyond the int range held at INT_MAX or INT_MIN; 0 for an empty list or rule.
 int newlineCount(const Elements& elements);

@@ -1,6 +1,7 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
+const { spawnSync } = require('node:child_process');
 const { Worker } = require('node:worker_threads');
 const { file, addon } = require('./addon');
 
@@ -91,4 +92,55 @@ test('the module loads and works in a worker thread too', async () => {
   }
   // The main thread's class still works after the workers are gone.
   assert.equal(new Business().generateOpenMoneyBoxCommand().toString('hex'), '1b70003c78');
+});
+
+// Each order in a fresh process, since what counts is which environment
+// loads the module first: "worker" loads it in a worker thread that then
+// ends, "main" in the main thread, "workers" in two workers at once.
+const LOAD_ORDER = `
+  const { Worker } = require('node:worker_threads');
+  const [file, ...order] = process.argv.slice(1);
+  const kick = (b) => new b.Business().generateOpenMoneyBoxCommand().toString('hex');
+  const source = \`
+    const { parentPort, workerData } = require('node:worker_threads');
+    parentPort.postMessage(new (require(workerData).Business)().generateOpenMoneyBoxCommand().toString('hex'));
+  \`;
+  function inWorker() {
+    const worker = new Worker(source, { eval: true, workerData: file });
+    return new Promise((resolve, reject) => {
+      let answer;
+      worker.once('message', (m) => (answer = m));
+      worker.once('error', reject);
+      worker.once('exit', () => resolve(answer));
+    });
+  }
+  (async () => {
+    const answers = [];
+    for (const step of order) {
+      if (step === 'main') answers.push(kick(require(file)));
+      if (step === 'worker') answers.push(await inWorker());
+      if (step === 'workers') answers.push(...(await Promise.all([inWorker(), inWorker()])));
+    }
+    console.log(answers.join(' '));
+  })().catch((e) => {
+    console.log(e.message);
+    process.exitCode = 1;
+  });
+`;
+
+test('every load order works, also after the first environment has ended', () => {
+  const orders = [
+    ['worker', 'main'],
+    ['worker', 'worker'],
+    ['worker', 'worker', 'main'],
+    ['workers', 'main'],
+    ['main', 'worker', 'worker'],
+    ['worker', 'main', 'worker'],
+  ];
+  for (const order of orders) {
+    const run = spawnSync(process.execPath, ['-e', LOAD_ORDER, file, ...order], { encoding: 'utf8' });
+    const answers = order.flatMap((step) => (step === 'workers' ? ['1b70003c78', '1b70003c78'] : ['1b70003c78']));
+    assert.equal(run.stdout.trim(), answers.join(' '), `${order.join(' -> ')}: ${run.stderr}`);
+    assert.equal(run.status, 0, order.join(' -> '));
+  }
 });

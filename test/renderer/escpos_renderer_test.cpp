@@ -120,6 +120,29 @@ TEST(EscPosRendererTest, NewlineCounts) {
     EXPECT_EQ(items(R"([{"type":"newline"}])", "{}"), "");
 }
 
+// Counts beyond the int range are held at its ends, INT_MAX (low byte FF) and
+// INT_MIN (low byte 00), whatever the size of long; blanks are those of the C
+// locale, digits ASCII only.
+TEST(EscPosRendererTest, NewlineCountsBeyondTheIntRange) {
+    const std::string nines(50, '9');
+    const struct {
+        std::string rule;
+        const char* bytes;
+    } cases[] = {
+        {"2147483647", "1B 64 FF"},  {"2147483648", "1B 64 FF"},     {"4294967296", "1B 64 FF"},
+        {"4294967297", "1B 64 FF"},  {"9223372036854775808", "1B 64 FF"}, {nines, "1B 64 FF"},
+        {"-2147483648", "1B 64 00"}, {"-2147483649", "1B 64 00"},    {"-4294967295", "1B 64 00"},
+        {"-" + nines, "1B 64 00"},   {"+3", "1B 64 03"},             {"-0", "1B 64 00"},
+        {R"( \t\n\u000b\f\r3)", "1B 64 03"}, {R"(\u00a03)", "1B 64 00"}, {R"(\uff13)", "1B 64 00"},
+        {"++3", "1B 64 00"},         {"+-3", "1B 64 00"},            {std::string(100, '0') + "258", "1B 64 02"},
+        {"2147483648x", "1B 64 FF"}, {R"(3\u00004)", "1B 64 03"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(items(R"([{"type":"newline","elements":[{"rule":")" + c.rule + R"("}]}])", "{}"), c.bytes)
+            << c.rule;
+    }
+}
+
 TEST(EscPosRendererTest, OneElementText) {
     const char* data = R"({"name":"Tea","shop":{"name":"Shop"},"n":1})";
     const struct {

@@ -4,6 +4,8 @@
 
 #include <array>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "support/hex.h"
 
@@ -126,6 +128,16 @@ TEST(WifiRendererTest, NewlinesStopAt255LineEnds) {
     }
     expectAll(R"([{"type":"newline","elements":[{"rule":"254"}]}])", "{}",
               {times("\n", 254), times("<BR>", 254), times("<BR>", 254), ""});
+    // Beyond the int range a count is held at its ends: the most line ends
+    // above it, none below it.
+    for (const std::string& rule : std::vector<std::string>{"2147483648", "4294967296", "4294967297",
+                                                            "18446744073709551617", std::string(50, '9')}) {
+        expectAll(R"([{"type":"newline","elements":[{"rule":")" + rule + R"("}]}])", "{}", most);
+    }
+    for (const std::string& rule :
+         std::vector<std::string>{"-2147483649", "-4294967295", "-4294967297", "-" + std::string(50, '9')}) {
+        expectAll(R"([{"type":"newline","elements":[{"rule":")" + rule + R"("}]}])", "{}", {"", "", "", ""});
+    }
 }
 
 TEST(WifiRendererTest, LineWidthFromPaperWidth) {
