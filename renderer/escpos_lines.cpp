@@ -99,12 +99,14 @@ std::string templateSeparator(int lineWidth) {
 namespace {
 
 // Rows of columns in GBK: one column per byte, size and emphasis commands
-// before every piece.
+// before every piece. A size command holds until the next one, also from line
+// to line and from the item before.
 struct EscPosColumns {
     explicit EscPosColumns(const LineCommands& c) : commands(c) {}
 
     const LineCommands& commands;
     const char* lineEnd = "\n";
+    static constexpr int widthAtRowStart = 0;
 
     std::string prepare(std::string&& utf8) const { return toGbk(std::move(utf8)); }
     int measure(const std::string& text, size_t pos) const { return static_cast<int>(text.size() - pos); }
@@ -116,6 +118,8 @@ struct EscPosColumns {
         return sizeAndWeight(isLarge(style), style.largeH, style.largeW, isBold(style), commands);
     }
     const std::string& after(const ElementStyle&) const { return nothing; }
+    int widthAfter(int factor) const { return factor; }
+    void normalWidth(std::string& out) const { out += commands.fontSize[0]; }
 
     const std::string nothing;  // after a piece
 };
