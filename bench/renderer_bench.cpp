@@ -7,7 +7,7 @@
 #include <string>
 
 #include "escpos_renderer.h"
-#include "template_items.h"
+#include "json_document.h"
 #include "wifi_renderer.h"
 
 namespace {

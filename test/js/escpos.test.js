@@ -36,11 +36,11 @@ test('an empty template and empty data give the reset and the cut', () => {
   const buf = render('[]', '{}', 58);
   assert.ok(Buffer.isBuffer(buf));
   assert.equal(buf.toString('hex'), EMPTY);
-  for (const tmpl of ['{}', 'not json', '']) assert.equal(render(tmpl, '{}', 80).toString('hex'), EMPTY);
+  for (const tmpl of ['{}', 'not json', '', SEPARATOR + '\0junk']) assert.equal(render(tmpl, '{}', 80).toString('hex'), EMPTY);
 });
 
 test('data that is no JSON object: error result', () => {
-  for (const data of ['[]', 'not json', '', '"x"', '{"a":1', '['.repeat(1000000)]) {
+  for (const data of ['[]', 'not json', '', '"x"', '{"a":1', '['.repeat(1000000), '{}\0junk']) {
     assert.throws(() => render(SEPARATOR, data, 58), typeError('error result'), data.slice(0, 10));
   }
 });

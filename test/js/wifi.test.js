@@ -58,6 +58,8 @@ test('no object data or no array template: the empty string, no error', () => {
   assert.equal(render(SEPARATOR, '[]', 58, 0), '');
   assert.equal(render(SEPARATOR, '[{"a":1}]', 58, 1), '');
   assert.equal(render(SEPARATOR, 'not json', 58, 2), '');
+  assert.equal(render(SEPARATOR, '{}\0junk', 58, 0), '');
+  assert.equal(render(SEPARATOR + '\0junk', '{}', 58, 1), '');
   assert.equal(render('[]', '{}', 58, 0), '');
   assert.equal(render('{"type":"separator"}', '{}', 58, 0), '');
 });
