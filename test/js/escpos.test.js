@@ -103,6 +103,25 @@ test('a receipt with Chinese text in a table', () => {
   );
 });
 
+// The rows of columns of the two repros: a share far beyond the line, and a
+// line that a column does not reach after a double-size one.
+const WIDE_SHARES = JSON.stringify([{ type: 'text', elements: [
+  { style: { width: 'nan' } }, { style: { width: '1e7' }, rule: 'A' }, { style: { width: '0.5' }, rule: 'B'.repeat(48) }] }]);
+const LARGE_FIRST = JSON.stringify([{ type: 'text', elements: [
+  { rule: 'aaaaaaaaaa', style: { width: '0.5', fontSize: 'large' } }, { rule: 'b', style: { width: '0.25' } },
+  { rule: 'cccccccccc', style: { width: '0.25' } }] }]);
+
+test('rows of columns stay on the paper', () => {
+  const hex = (text) => Buffer.from(text, 'latin1').toString('hex');
+  const sp = (n) => '20'.repeat(n);
+  // No line wider than 1024 columns, however far the shares reach.
+  assert.equal(render(WIDE_SHARES, '{}', 80).toString('hex'), '1b40' + '1d21001b4500' + hex('A') + sp(1023) + '0a' + '1d564200');
+  // The large piece prints 16 columns: 8 more, at normal width, reach the third column.
+  assert.equal(render(LARGE_FIRST, '{}', 58).toString('hex'), '1b40' +
+    '1d21111b4500' + hex('aaaaaaaa') + '1d21001b4500' + hex('b') + sp(7) + '1d21001b4500' + hex('cccccccc') + '0a' +
+    '1d21111b4500' + hex('aa') + sp(6) + '1d2100' + sp(8) + '1d21001b4500' + hex('cc') + sp(6) + '0a' + '1d564200');
+});
+
 test('running out of memory anywhere in a render raises error result in both methods, and the host lives on', {
   skip: process.platform !== 'linux' && 'needs ulimit',
 }, () => {
