@@ -103,10 +103,11 @@ test('a receipt with Chinese text in a table', () => {
   );
 });
 
-// The rows of columns of the two repros: a share far beyond the line, and a
-// line that a column does not reach after a double-size one.
+// The rows of columns of the two repros: a share far beyond the line after
+// one that counts as 0 (and keeps the row together), and a line that a column
+// does not reach after a double-size one.
 const WIDE_SHARES = JSON.stringify([{ type: 'text', elements: [
-  { style: { width: 'nan' } }, { style: { width: '1e7' }, rule: 'A' }, { style: { width: '0.5' }, rule: 'B'.repeat(48) }] }]);
+  { style: { width: '-1e309' } }, { style: { width: '1e7' }, rule: 'A' }, { style: { width: '0.5' }, rule: 'B'.repeat(48) }] }]);
 const LARGE_FIRST = JSON.stringify([{ type: 'text', elements: [
   { rule: 'aaaaaaaaaa', style: { width: '0.5', fontSize: 'large' } }, { rule: 'b', style: { width: '0.25' } },
   { rule: 'cccccccccc', style: { width: '0.25' } }] }]);

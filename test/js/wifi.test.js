@@ -67,7 +67,7 @@ test('no object data or no array template: the empty string, no error', () => {
 test('rows of columns stay on the paper', () => {
   const sp = (n) => ' '.repeat(n);
   const wide = JSON.stringify([{ type: 'text', elements: [
-    { style: { width: 'nan' } }, { style: { width: '1e7' }, rule: 'A' }, { style: { width: '0.5' }, rule: 'B'.repeat(48) }] }]);
+    { style: { width: '-1e309' } }, { style: { width: '1e7' }, rule: 'A' }, { style: { width: '0.5' }, rule: 'B'.repeat(48) }] }]);
   assert.equal(render(wide, '{}', 80, 0), 'A' + sp(1023) + '\n');
   assert.equal(render(wide, '{}', 80, 2), 'A' + sp(1023) + '<BR>');
   // The large piece prints 16 columns: 8 spaces more reach the third column.
