@@ -14,11 +14,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "escpos_renderer.h"
+#include "receipt_files.h"
 #include "wifi_renderer.h"
 
 extern "C" {
@@ -81,13 +80,6 @@ int posix_memalign(void** out, size_t alignment, size_t size) {
 }
 
 namespace {
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 struct Measure {
     size_t out = 0, peak = 0, withCopy = 0;
@@ -166,8 +158,8 @@ int main(int argc, char** argv) {
     const std::string narrow = narrowTemplate("0.03");
     const std::string text2 = longText(2u << 20), text4 = longText(4u << 20);
     const std::string wide = R"([{"type":"text","elements":[{"style":{"width":"nan"}},)"
-                       R"({"style":{"width":"1e7"},"rule":"A"},{"style":{"width":"0.5"},"rule":")" +
-                       std::string(48, 'B') + R"("}]}])";
+                             R"({"style":{"width":"1e7"},"rule":"A"},{"style":{"width":"0.5"},"rule":")" +
+                             std::string(48, 'B') + R"("}]}])";
 
     std::printf("%-44s %11s %11s %6s %11s %6s %8s\n", "render (paper 80)", "out bytes", "peak heap", "x out",
                 "+ copy", "x out", "ms");

@@ -51,7 +51,8 @@ public:
     // its bytes goes back to the heap first (shrinking moves nothing).
     unsigned char* release() {
         if (data_ != nullptr && used_ > 0 && used_ < capacity_) {
-            if (void* fitted = std::realloc(data_, static_cast<size_t>(used_))) data_ = static_cast<unsigned char*>(fitted);
+            void* fitted = std::realloc(data_, static_cast<size_t>(used_));
+            if (fitted != nullptr) data_ = static_cast<unsigned char*>(fitted);
         }
         unsigned char* out = data_;
         data_ = nullptr;

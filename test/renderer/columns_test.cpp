@@ -32,18 +32,11 @@ Element col(double width, const std::string& rule, const std::string& size = "")
 }
 
 std::string layout(Format f, const std::vector<Element>& cols, int lineWidth) {
-    const rapidjson::Document data = json("{}");
-    switch (f) {
-        case ESCPOS:
-            return templateMultiText(data, "", cols, lineWidth);
-        case YLY:
-            return templateYLYMultiText(data, "", cols, lineWidth);
-        case D365:
-            return template365MultiText(data, "", cols, lineWidth);
-        case FEIE:
-            return templateFeiEMultiText(data, "", cols, lineWidth);
-    }
-    return "";
+    using Layout =
+        std::string (*)(const rapidjson::Value&, const std::string&, const std::vector<Element>&, int);
+    static const Layout kLayouts[] = {templateMultiText, templateYLYMultiText, template365MultiText,
+                                      templateFeiEMultiText};
+    return kLayouts[f](json("{}"), "", cols, lineWidth);
 }
 
 // Printed columns of each line of ESC/POS bytes. Every command in a row is
@@ -122,16 +115,18 @@ std::vector<int> printedWidths(Format f, const std::string& out) {
 std::string sp(int n) { return std::string(static_cast<size_t>(n), ' '); }
 std::string x(int n, char c = 'x') { return std::string(static_cast<size_t>(n), c); }
 
-// An ESC/POS line from hex pieces and text, ending in 0A.
-const char* const N = "1D 21 00 1B 45 00";  // a normal piece
-const char* const L = "1D 21 11 1B 45 00";  // a "large" piece
+// What stands before a piece, by its size, and the command that makes spaces
+// one column wide again; h() is the hex of a text.
+const char* const N = "1D 21 00 1B 45 00";                    // a normal piece
+const char* const L = "1D 21 11 1B 45 00";                    // a "large" piece
 const char* const W = "1D 21 00 1B 21 20 1D 21 10 1B 45 00";  // a "large-w" piece
 const char* const NORMAL_WIDTH = "1D 21 00";
 std::string h(const std::string& text) { return hex(text); }
 
 TEST(ColumnLayoutTest, SharesFarBeyondTheLineStayWithinTheWidestLine) {
     const double nan = std::nan("");
-    // A share that counts as 0, one of ten million lines and a real column:
+    // A share that counts as 0 (and keeps the row together), one of ten
+    // million lines and a real column:
     // the second column is as wide as a line may be, the third has no room.
     for (int wrapped : {1, 5}) {
         const std::vector<Element> cols = {col(nan, ""), col(1e7, "A"), col(0.5, x(48 * wrapped, 'B'))};
@@ -160,7 +155,8 @@ TEST(ColumnLayoutTest, SharesFarBeyondTheLineStayWithinTheWidestLine) {
             EXPECT_LE(widths.size(), longest + 1) << kFormatNames[f] << " row " << r;
             for (int w : widths) EXPECT_LE(w, 1024) << kFormatNames[f] << " row " << r;
             // Besides the spaces and the text, a few commands or tags a piece.
-            EXPECT_LE(out.size(), widths.size() * (1024 + 32 * rows[r].size())) << kFormatNames[f] << " row " << r;
+            EXPECT_LE(out.size(), widths.size() * (1024 + 32 * rows[r].size()))
+                << kFormatNames[f] << " row " << r;
         }
     }
 }
@@ -190,10 +186,10 @@ TEST(ColumnLayoutTest, FillsAfterADoubleWidthPieceCountPrintedColumns) {
     EXPECT_EQ(hex(layout(ESCPOS, fillRow("large-w"), 32)),
               hex(unhex(std::string(W) + h(x(8, 'a')) + N + h("b" + sp(7)) + N + h(x(8, 'c')) + "0A" +  //
                         W + h("aa" + sp(6)) + NORMAL_WIDTH + h(sp(8)) + N + h("cc" + sp(6)) + "0A")));
-    EXPECT_EQ(layout(YLY, fillRow("large"), 32),
-              "<FS>aaaaaaaa</FS>b" + sp(7) + "cccccccc\n<FS>aa" + sp(6) + "</FS>" + sp(8) + "cc" + sp(6) + "\n");
-    EXPECT_EQ(layout(YLY, fillRow("large-w"), 32),
-              "<FW>aaaaaaaa</FW>b" + sp(7) + "cccccccc\n<FW>aa" + sp(6) + "</FW>" + sp(8) + "cc" + sp(6) + "\n");
+    EXPECT_EQ(layout(YLY, fillRow("large"), 32), "<FS>aaaaaaaa</FS>b" + sp(7) + "cccccccc\n<FS>aa" + sp(6) +
+                                                     "</FS>" + sp(8) + "cc" + sp(6) + "\n");
+    EXPECT_EQ(layout(YLY, fillRow("large-w"), 32), "<FW>aaaaaaaa</FW>b" + sp(7) + "cccccccc\n<FW>aa" + sp(6) +
+                                                       "</FW>" + sp(8) + "cc" + sp(6) + "\n");
     for (Format f : {D365, FEIE}) {
         EXPECT_EQ(layout(f, fillRow("large"), 32), "<B>aaaaaaaa</B>b" + sp(7) + "cccccccc<BR><B>aa" + sp(6) +
                                                        "</B>" + sp(8) + "cc" + sp(6) + "<BR>")
@@ -231,9 +227,9 @@ TEST(ColumnLayoutTest, EveryLineOfADoubleWidthRowFillsThePaper) {
             const std::vector<int> widths = printedWidths(s.f, out);
             EXPECT_GE(widths.size(), 2u);
             for (size_t l = 0; l < widths.size(); ++l) {
-                EXPECT_EQ(widths[l], 32) << kFormatNames[s.f] << " " << s.size << " row " << r << " line " << l
-                                         << "\n"
-                                         << (s.f == ESCPOS ? hex(out) : out);
+                EXPECT_EQ(widths[l], 32)
+                    << kFormatNames[s.f] << " " << s.size << " row " << r << " line " << l << "\n"
+                    << (s.f == ESCPOS ? hex(out) : out);
             }
         }
     }
@@ -243,8 +239,8 @@ TEST(ColumnLayoutTest, SpacesThatStartALineAfterADoubleWidthLineAreNormalWidth) 
     // The printer keeps the size of the line before: the spaces that place
     // the second column on lines 1 and 2 come after the normal width again.
     EXPECT_EQ(hex(layout(ESCPOS, {col(0.5, "ab"), col(0.5, x(20), "large")}, 32)),
-              hex(unhex(std::string(N) + h("ab" + sp(14)) + L + h(x(8)) + "0A" +                  //
-                        NORMAL_WIDTH + h(sp(16)) + L + h(x(8)) + "0A" +                           //
+              hex(unhex(std::string(N) + h("ab" + sp(14)) + L + h(x(8)) + "0A" +  //
+                        NORMAL_WIDTH + h(sp(16)) + L + h(x(8)) + "0A" +           //
                         NORMAL_WIDTH + h(sp(16)) + L + h("xxxx" + sp(4)) + "0A")));
     // After normal lines nothing changes.
     EXPECT_EQ(hex(layout(ESCPOS, {col(0.5, "ab", "large"), col(0.5, x(20))}, 32)),

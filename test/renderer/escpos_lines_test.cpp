@@ -149,8 +149,10 @@ TEST(EscPosLinesTest, TextsThatHaveNoGbkFormPrintAsEmpty) {
     // A lead byte at the end of a text has no GBK form: the codec drops it.
     EXPECT_EQ(multi("{\"t\":\"\xE4\"}", {col("t", 0.5)}, 32), hex(unhex(lines({kNormal + sp(16)}))));
     EXPECT_EQ(hex(templateTextWithText("\xE4", ElementStyle())), "1B 61 00 1D 21 00 1B 45 00 0A");
-    const std::string dropped(300, '\x80');  // no ASCII: the codec's own buffer
-    EXPECT_EQ(hex(templateTextWithText(dropped + "\xE4", ElementStyle())), hex(templateTextWithText("", ElementStyle())) );
+    // A long one too, which the codec converts in a buffer of its own.
+    const std::string dropped(300, '\x80');
+    EXPECT_EQ(hex(templateTextWithText(dropped + "\xE4", ElementStyle())),
+              hex(templateTextWithText("", ElementStyle())));
 }
 
 TEST(EscPosLinesTest, ColumnsWithoutWidth) {

@@ -70,8 +70,9 @@ std::string bytes(const char (&literal)[N]) {
 
 TEST(JsonDocumentTest, ATextWithANulByteIsNoDocument) {
     // The parser would stop at the NUL and take the value before it.
-    for (const std::string& text : {bytes("{}\0junk"), bytes("[{\"type\":\"separator\"}]\0junk"), bytes("{}\0"),
-                                    bytes("\0{}"), bytes("{} \0"), bytes("[1\0]"), bytes("{\"a\":\"b\0\"}")}) {
+    for (const std::string& text :
+         {bytes("{}\0junk"), bytes("[{\"type\":\"separator\"}]\0junk"), bytes("{}\0"), bytes("\0{}"),
+          bytes("{} \0"), bytes("[1\0]"), bytes("{\"a\":\"b\0\"}")}) {
         const JsonDocument doc(text);
         EXPECT_FALSE(doc.get().IsObject() || doc.get().IsArray()) << written(doc.get());
     }

@@ -48,8 +48,10 @@ TEST(WifiRendererTest, NothingWithoutObjectDataAndArrayTemplate) {
         }
         // A NUL byte makes a text no JSON, wherever it stands.
         const std::string junk("\0junk", 5);
-        EXPECT_EQ(generateWifiCommandsWithTemplate(R"([{"type":"separator"}])", "{}" + junk, 58, dialect), "");
-        EXPECT_EQ(generateWifiCommandsWithTemplate(R"([{"type":"separator"}])" + junk, "{}", 58, dialect), "");
+        EXPECT_EQ(generateWifiCommandsWithTemplate(R"([{"type":"separator"}])", "{}" + junk, 58, dialect),
+                  "");
+        EXPECT_EQ(generateWifiCommandsWithTemplate(R"([{"type":"separator"}])" + junk, "{}", 58, dialect),
+                  "");
     }
 }
 
