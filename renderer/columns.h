@@ -118,8 +118,9 @@ void layoutColumns(std::string& out, const rapidjson::Value& data, const std::st
         }
         out.append(static_cast<size_t>(n), ' ');
     };
-    // Appends the column's piece of line l, the next one from col.pos in text.
-    auto put = [&](Column& col, const std::string& text, int l) {
+    // Appends the column's piece of line l, the next one from col.pos in text,
+    // and gives its printed columns (a last piece may hold a whole long text).
+    auto put = [&](Column& col, const std::string& text, int l) -> long long {
         const size_t from = col.pos;
         size_t end = text.size();
         int used = 0, spacesBefore = 0, spacesAfter = 0;
@@ -145,7 +146,8 @@ void layoutColumns(std::string& out, const rapidjson::Value& data, const std::st
         if (spacesAfter > 0) out.append(static_cast<size_t>(spacesAfter), ' ');
         out += col.after;
         spaceWidth = format.widthAfter(col.factor);
-        return col.factor * (used + spacesBefore + spacesAfter);
+        return static_cast<long long>(col.factor) *
+               (static_cast<long long>(used) + spacesBefore + spacesAfter);
     };
 
     // The columns in order, each with its piece of the first line, which
@@ -193,7 +195,7 @@ void layoutColumns(std::string& out, const rapidjson::Value& data, const std::st
     out += format.lineEnd;
 
     for (int l = 1; l < lines; ++l) {
-        int at = 0;  // printed columns on the line so far
+        long long at = 0;  // printed columns on the line so far
         bool begun = false;
         for (size_t k = 0; k < laidOut; ++k) {
             Column& col = columns[k];
@@ -201,14 +203,14 @@ void layoutColumns(std::string& out, const rapidjson::Value& data, const std::st
             // The column that makes the line starts it at its own start; on
             // a line that the column before did not reach, spaces fill up to
             // this column's start.
-            int gap = 0;
+            long long gap = 0;
             if (!begun) {
                 gap = col.start;
             } else if (columns[k - 1].lines <= l) {
                 gap = col.start - at;
             }
             if (gap > 0) {
-                spaces(gap);
+                spaces(static_cast<int>(gap));  // at most a column's start
                 at += gap;
             }
             begun = true;
