@@ -135,7 +135,7 @@ test('running out of memory anywhere in a render raises error result in both met
   const limit = Number(bare.stdout) + (1 << 20);
 
   const lines = (n, element) => ({ type: 'text', elements: Array(n).fill(element) });
-  const fills = { rule: '{{a}}'.repeat(4096), style: { width: '100%' } };  // a gigabyte per 256 placeholders
+  const fills = { rule: '{{a}}'.repeat(4096), style: { width: '100%' } };  // four thousand times a megabyte
   const cases = [
     // the item's bytes: a megabyte on each of four thousand lines
     ['escpos', [lines(4096, { key: 'a', style: { width: '100%' } })]],
