@@ -2,22 +2,14 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "escpos_renderer.h"
-#include "template_items.h"
+#include "json_document.h"
+#include "receipt_files.h"
 #include "wifi_renderer.h"
 
 namespace {
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 void renderLoop(benchmark::State& state, const std::string& tmpl, const std::string& data) {
     int64_t bytes = 0;

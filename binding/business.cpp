@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <new>
 #include <string>
 
 #include "escpos.h"
@@ -102,10 +103,11 @@ Napi::Value Business::generateOpenMoneyBoxCommand(const Napi::CallbackInfo& info
     return Napi::Buffer<char>::Copy(info.Env(), cmd.get(), static_cast<size_t>(len));
 }
 
-// Any other exception of the renderer (no memory, say) reaches JavaScript as
-// an Error through the add-on layer's C++ exception handling; the renderer
-// frees its buffer on the way out.
-Napi::Value Business::generateEscPosCommands(const Napi::CallbackInfo& info) {
+// Memory that runs out in a render (the argument texts, the texts of the
+// receipt, its layout, its output) ends the call as a render that fails does,
+// with "error result": never a receipt that lacks a part, never another error.
+// Everything held is released on the way out.
+Napi::Value Business::generateEscPosCommands(const Napi::CallbackInfo& info) try {
     Napi::Env env = info.Env();
     if (info.Length() < 3) throw Napi::TypeError::New(env, "params length error");
     if (!info[0].IsString() || !info[1].IsString() || !info[2].IsNumber()) {
@@ -131,9 +133,12 @@ Napi::Value Business::generateEscPosCommands(const Napi::CallbackInfo& info) {
         generateWithTemplate(templateJson, dataJson, paperWidth, imageData, imageLen, threshold, outLen));
     if (!out) throw Napi::TypeError::New(env, "error result");
     return Napi::Buffer<unsigned char>::Copy(env, out.get(), static_cast<size_t>(outLen));
+} catch (const std::bad_alloc&) {
+    throw Napi::TypeError::New(info.Env(), "error result");
 }
 
-Napi::Value Business::generateWifiCommands(const Napi::CallbackInfo& info) {
+// Running out of memory as for the receipt above.
+Napi::Value Business::generateWifiCommands(const Napi::CallbackInfo& info) try {
     Napi::Env env = info.Env();
     if (info.Length() < 4) throw Napi::TypeError::New(env, "params length error");
     if (!info[0].IsString() || !info[1].IsString() || !info[2].IsNumber() || !info[3].IsNumber()) {
@@ -144,6 +149,8 @@ Napi::Value Business::generateWifiCommands(const Napi::CallbackInfo& info) {
         info[2].As<Napi::Number>().Int32Value(), info[3].As<Napi::Number>().Int32Value());
     // By its byte count: a FeiE barcode holds NUL bytes.
     return Napi::String::New(env, markup.data(), markup.size());
+} catch (const std::bad_alloc&) {
+    throw Napi::TypeError::New(info.Env(), "error result");
 }
 
 Napi::Value Business::GetDeviceList(const Napi::CallbackInfo& info) {

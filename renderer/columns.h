@@ -4,9 +4,14 @@
 //   int measure(const std::string& text, size_t pos)  columns from pos to the end
 //   size_t cut(const std::string& text, size_t pos, int limit, int& used)
 //       end of the longest piece from pos of at most `limit` columns, `used` its columns
-//   bool halves(const ElementStyle&)  whether the column's characters are double width
+//   bool halves(const ElementStyle&)  whether the column's width comes from half the line
 //   before(const ElementStyle&), after(...)  what stands around every piece: a
 //       std::string or std::string_view whose text lasts the whole row
+//   int widthAfter(int factor)  printed columns of a space written after a
+//       piece whose characters print `factor` columns each
+//   widthAtRowStart  printed columns of a space at the start of a row, 0 when
+//       the item before decides
+//   void normalWidth(std::string& out)  appends what makes a space one column
 //   const char* lineEnd
 #pragma once
 
@@ -16,6 +21,7 @@
 #include <cstddef>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "placeholder.h"
@@ -37,10 +43,12 @@ inline bool isBold(const ElementStyle& style) { return textIs(style.fontWeight, 
 
 namespace column_layout {
 
-// The widest column laid out, in its own characters: 21 lines of the widest
-// paper, which no real template asks for. A share of "1e7" would otherwise
-// build a line of hundreds of megabytes from a few bytes of template.
-constexpr int kMaxColumnWidth = 1024;
+// The widest line of a row, in printed columns (a double-width character
+// counts two): 21 lines of the widest paper, which no real template asks for.
+// Shares of "1e7" would otherwise build lines of hundreds of megabytes from a
+// few bytes of template. Columns that would reach past it are narrowed, and
+// those that would start at or past it print nothing.
+constexpr int kMaxLineWidth = 1024;
 
 // An int that a double stands for, or false when it is not finite or out of
 // range. Truncation toward zero.
@@ -50,118 +58,164 @@ inline bool truncatedInt(double d, int& out) {
     return true;
 }
 
-inline bool roundedInt(double d, int& out) { return truncatedInt(std::round(d), out); }
+// Where a column starts: `columns` (lineWidth times the shares before it)
+// rounded, within 0 to the widest line. Not a number starts at 0.
+inline int columnStart(double columns) {
+    if (!(columns > 0)) return 0;
+    if (columns >= kMaxLineWidth) return kMaxLineWidth;
+    return static_cast<int>(std::round(columns));
+}
 
-// One line of a row of columns; `columns` counts its text columns only, not
-// the commands or tags. The first line is written straight to the output, the
-// others collect their bytes here until the row is complete.
-struct Line {
-    std::string bytes;
-    int columns = 0;
-    size_t lastColumn = 0;  // index of the last column that wrote to it
+// Printed columns per character of a style, by the one size that its commands
+// or tags choose: "large" before large-h before large-w.
+inline int widthFactor(const ElementStyle& style) {
+    return isLarge(style) || (!style.largeH && style.largeW) ? 2 : 1;
+}
+
+// One column of a row that lays out.
+struct Column {
+    std::string text;                // kept only when it has more than one line
+    std::string_view before, after;  // around every piece
+    size_t pos = 0;                  // where the piece of the next line begins in text
+    int width = 0;                   // in the column's own characters
+    int lines = 0;
+    int start = 0;   // in printed columns
+    int factor = 1;  // printed columns per character
+    int align = 0;
 };
 
 }  // namespace column_layout
 
 // Appends the lines of the columns first[0] to first[count - 1], each line
-// followed by the format's line end. A column starts at lineWidth times the
-// shares before it; a line that an earlier column made and a later one does
-// not reach is filled with spaces to the start of the next column that writes
-// on it. A share that gives no int width or start counts as 0.
+// followed by the format's line end, a line at a time. A column starts at
+// lineWidth times the shares before it; a line that an earlier column made and
+// a later one does not reach is filled with spaces to the start of the next
+// column that writes on it. Starts and fills count printed columns, and their
+// spaces are written at normal width. A share that gives no int width counts
+// as 0. Only the texts of columns of several lines are kept while the row is
+// written, so a row takes little more memory than its texts.
 template <typename Format>
 void layoutColumns(std::string& out, const rapidjson::Value& data, const std::string& groupKey,
                    const Element* first, size_t count, int lineWidth, const Format& format) {
-    using column_layout::Line;
-    using column_layout::roundedInt;
-    using column_layout::truncatedInt;
-    std::vector<Line> lines;
-    auto bytesOf = [&](size_t l) -> std::string& { return l == 0 ? out : lines[l].bytes; };
+    using namespace column_layout;
+    // The columns that lay out, in order; a row of a few needs no heap.
+    Column few[8];
+    std::vector<Column> many;
+    Column* columns = few;
+    if (count > 8) {
+        many.resize(count);
+        columns = many.data();
+    }
+    size_t laidOut = 0;
+    int lines = 0;
+
+    // Printed columns a space takes where the next spaces go; 0 while unknown.
+    int spaceWidth = format.widthAtRowStart;
+    auto spaces = [&](int n) {
+        if (spaceWidth != 1) {
+            format.normalWidth(out);
+            spaceWidth = 1;
+        }
+        out.append(static_cast<size_t>(n), ' ');
+    };
+    // Appends the column's piece of line l, the next one from col.pos in text,
+    // and gives its printed columns (a last piece may hold a whole long text).
+    auto put = [&](Column& col, const std::string& text, int l) -> long long {
+        const size_t from = col.pos;
+        size_t end = text.size();
+        int used = 0, spacesBefore = 0, spacesAfter = 0;
+        if (l + 1 < col.lines) {
+            end = format.cut(text, from, col.width, used);
+            spacesAfter = col.width - used;
+            col.pos = end;
+        } else {
+            used = format.measure(text, from);
+            if (col.align == 1) {
+                spacesBefore = spacesAfter = (col.width - used) / 2;
+            } else if (col.align == 2) {
+                spacesBefore = col.width - used;
+            } else {
+                spacesAfter = col.width - used;
+            }
+            if (spacesBefore < 0) spacesBefore = 0;
+            if (spacesAfter < 0) spacesAfter = 0;
+        }
+        out += col.before;
+        if (spacesBefore > 0) out.append(static_cast<size_t>(spacesBefore), ' ');
+        out.append(text, from, end - from);
+        if (spacesAfter > 0) out.append(static_cast<size_t>(spacesAfter), ' ');
+        out += col.after;
+        spaceWidth = format.widthAfter(col.factor);
+        return static_cast<long long>(col.factor) *
+               (static_cast<long long>(used) + spacesBefore + spacesAfter);
+    };
+
+    // The columns in order, each with its piece of the first line, which
+    // every column that lays out reaches.
     double shareSum = 0.0;  // shares of the columns before this one
-    size_t lastWriter = 0;  // the last column that laid out lines
-    bool anyWriter = false;
+    int reach = 0;          // printed columns that the columns so far may fill on any line
     for (size_t i = 0; i < count; ++i) {
         const Element& el = first[i];
         const ElementStyle& style = el.style;
         const int w = format.halves(style) ? lineWidth / 2 : lineWidth;
-
-        // Where this column starts (already in range), and its own width. A
-        // share that takes either out of int range counts as a share of 0.
-        int start = 0;
-        roundedInt(static_cast<double>(lineWidth) * shareSum, start);
-        int c = 0, next = 0;
-        const double share = style.width;
-        if (!truncatedInt(static_cast<double>(w) * share, c) ||
-            (i + 1 < count && !roundedInt(static_cast<double>(lineWidth) * (shareSum + share), next))) {
-            continue;
-        }
-        shareSum += share;
+        int c = 0;
+        if (!truncatedInt(static_cast<double>(w) * style.width, c)) continue;
+        const int start = columnStart(static_cast<double>(lineWidth) * shareSum);
+        shareSum += style.width;
         if (c == 0) continue;
-        if (c > column_layout::kMaxColumnWidth) c = column_layout::kMaxColumnWidth;
+        const int factor = widthFactor(style);
+        // Its pieces begin at its start, or after the columns before it.
+        const int from = start > reach ? start : reach;
+        if (c > 0) {
+            const int room = (kMaxLineWidth - from) / factor;
+            if (c > room) c = room;
+            if (c == 0) continue;
+        }
 
-        const std::string text = format.prepare(parseRuleText(el.rule, groupKey, el, data));
+        std::string text = format.prepare(parseRuleText(el.rule, groupKey, el, data));
         int n = static_cast<int>(std::ceil(static_cast<double>(format.measure(text, 0)) / c));
         if (n == 0) n = 1;
         if (n < 0) continue;
+        reach = from + (c > 0 ? factor * c : 0);
+        if (n > lines) lines = n;
 
-        const auto& before = format.before(style);
-        const auto& after = format.after(style);
-
-        while (lines.size() < static_cast<size_t>(n)) {
-            lines.emplace_back();
-            Line& line = lines.back();
-            if (lines.size() > 1) line.bytes.reserve(static_cast<size_t>(lineWidth) + 64);
-            if (start > 0) {
-                bytesOf(lines.size() - 1).append(static_cast<size_t>(start), ' ');
-                line.columns = start;
-            }
-            line.lastColumn = i;
-        }
-
-        // Puts a piece of `cols` columns on line l. A line that the column
-        // before did not reach is first filled up to this column's start.
-        auto put = [&](size_t l, const char* piece, size_t bytes, int cols, int spacesBefore,
-                       int spacesAfter) {
-            Line& line = lines[l];
-            std::string& b = bytesOf(l);
-            if (anyWriter && line.lastColumn != lastWriter && line.lastColumn != i && line.columns < start) {
-                b.append(static_cast<size_t>(start - line.columns), ' ');
-                line.columns = start;
-            }
-            b += before;
-            if (spacesBefore > 0) b.append(static_cast<size_t>(spacesBefore), ' ');
-            b.append(piece, bytes);
-            if (spacesAfter > 0) b.append(static_cast<size_t>(spacesAfter), ' ');
-            b += after;
-            line.columns +=
-                cols + (spacesBefore > 0 ? spacesBefore : 0) + (spacesAfter > 0 ? spacesAfter : 0);
-            line.lastColumn = i;
-        };
-
-        size_t pos = 0;
-        for (int l = 0; l + 1 < n; ++l) {
-            int used = 0;
-            size_t end = format.cut(text, pos, c, used);
-            put(static_cast<size_t>(l), text.data() + pos, end - pos, used, 0, c - used);
-            pos = end;
-        }
-        const int f = format.measure(text, pos);
-        const int align = alignCode(style);
-        int spacesBefore = 0, spacesAfter = 0;
-        if (align == 1) {
-            spacesBefore = spacesAfter = (c - f) / 2;
-        } else if (align == 2) {
-            spacesBefore = c - f;
-        } else {
-            spacesAfter = c - f;
-        }
-        put(static_cast<size_t>(n - 1), text.data() + pos, text.size() - pos, f, spacesBefore, spacesAfter);
-        lastWriter = i;
-        anyWriter = true;
+        Column& col = columns[laidOut++];
+        col.before = format.before(style);
+        col.after = format.after(style);
+        col.width = c;
+        col.lines = n;
+        col.start = start;
+        col.factor = factor;
+        col.align = alignCode(style);
+        if (laidOut == 1 && start > 0) spaces(start);  // it makes the first line
+        put(col, text, 0);
+        if (n > 1) col.text = std::move(text);
     }
-    if (lines.empty()) return;
+    if (laidOut == 0) return;
     out += format.lineEnd;
-    for (size_t l = 1; l < lines.size(); ++l) {
-        out += lines[l].bytes;
+
+    for (int l = 1; l < lines; ++l) {
+        long long at = 0;  // printed columns on the line so far
+        bool begun = false;
+        for (size_t k = 0; k < laidOut; ++k) {
+            Column& col = columns[k];
+            if (col.lines <= l) continue;
+            // The column that makes the line starts it at its own start; on
+            // a line that the column before did not reach, spaces fill up to
+            // this column's start.
+            long long gap = 0;
+            if (!begun) {
+                gap = col.start;
+            } else if (columns[k - 1].lines <= l) {
+                gap = col.start - at;
+            }
+            if (gap > 0) {
+                spaces(static_cast<int>(gap));  // at most a column's start
+                at += gap;
+            }
+            begun = true;
+            at += put(col, col.text, l);
+        }
         out += format.lineEnd;
     }
 }

@@ -1,6 +1,9 @@
 #include "escpos_lines.h"
 
+#include <climits>
+#include <cstdlib>
 #include <memory>
+#include <new>
 
 #include "columns.h"
 #include "convert.h"
@@ -37,8 +40,26 @@ bool isAscii(const std::string& s) {
     return true;
 }
 
+struct FreeDeleter {
+    void operator()(char* p) const { std::free(p); }
+};
+
+// The GBK form of a text that is not all ASCII. The codec's string form gives
+// the empty text also when it has no memory; its buffer form, which fails for
+// nothing else, tells the two apart, so that a text is never printed as blank
+// for want of memory.
+std::string gbkOf(const std::string& utf8) {
+    std::string gbk = utf82gbkString(utf8);
+    if (!gbk.empty() || utf8.empty() || utf8.size() > static_cast<size_t>(INT_MAX)) return gbk;
+    char* bytes = nullptr;
+    const int n = utf82gbk(&bytes, utf8.data(), static_cast<int>(utf8.size()));
+    std::unique_ptr<char, FreeDeleter> owned(bytes);
+    if (n < 0) throw std::bad_alloc();
+    return std::string(bytes, static_cast<size_t>(n));
+}
+
 // GBK keeps ASCII as it is, so only other texts go through the codec.
-std::string toGbk(std::string&& utf8) { return isAscii(utf8) ? std::move(utf8) : utf82gbkString(utf8); }
+std::string toGbk(std::string&& utf8) { return isAscii(utf8) ? std::move(utf8) : gbkOf(utf8); }
 
 }  // namespace
 
@@ -73,7 +94,7 @@ void appendTextWithText(std::string& out, const std::string& text, const Element
     if (isAscii(text)) {
         out += text;
     } else {
-        out += utf82gbkString(text);
+        out += gbkOf(text);
     }
     out += '\n';
 }
@@ -99,12 +120,14 @@ std::string templateSeparator(int lineWidth) {
 namespace {
 
 // Rows of columns in GBK: one column per byte, size and emphasis commands
-// before every piece.
+// before every piece. A size command holds until the next one, also from line
+// to line and from the item before.
 struct EscPosColumns {
     explicit EscPosColumns(const LineCommands& c) : commands(c) {}
 
     const LineCommands& commands;
     const char* lineEnd = "\n";
+    static constexpr int widthAtRowStart = 0;
 
     std::string prepare(std::string&& utf8) const { return toGbk(std::move(utf8)); }
     int measure(const std::string& text, size_t pos) const { return static_cast<int>(text.size() - pos); }
@@ -116,6 +139,8 @@ struct EscPosColumns {
         return sizeAndWeight(isLarge(style), style.largeH, style.largeW, isBold(style), commands);
     }
     const std::string& after(const ElementStyle&) const { return nothing; }
+    int widthAfter(int factor) const { return factor; }
+    void normalWidth(std::string& out) const { out += commands.fontSize[0]; }
 
     const std::string nothing;  // after a piece
 };

@@ -8,6 +8,7 @@
 #include "escpos_graphics.h"
 #include "escpos_lines.h"
 #include "item_walk.h"
+#include "json_document.h"
 #include "output_buffer.h"
 #include "placeholder.h"
 #include "rows.h"

@@ -47,8 +47,13 @@ public:
         return cmd == nullptr || append(cmd.get(), static_cast<size_t>(len));
     }
 
-    // Hands the block to the caller, who frees it.
+    // Hands the block to the caller, who frees it; what the block has beyond
+    // its bytes goes back to the heap first (shrinking moves nothing).
     unsigned char* release() {
+        if (data_ != nullptr && used_ > 0 && used_ < capacity_) {
+            void* fitted = std::realloc(data_, static_cast<size_t>(used_));
+            if (fitted != nullptr) data_ = static_cast<unsigned char*>(fitted);
+        }
         unsigned char* out = data_;
         data_ = nullptr;
         return out;

@@ -89,7 +89,7 @@ std::string parseRuleText(const std::string& rule, const std::string& groupKey, 
         const rapidjson::Value* inner = findMember(*scope, element.key);
         if (inner != nullptr) scope = inner;
         return parseRuleStr(rule, *scope);
-    } catch (...) {
+    } catch (int) {  // a member that is no string; running out of memory passes on
         return std::string();
     }
 }

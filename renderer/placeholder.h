@@ -27,6 +27,7 @@ std::string checkStringValue(const rapidjson::Value& value);
 std::string parseRuleStr(const std::string& rule, const rapidjson::Value& obj);
 
 // The text of an element, from its key, its rule, the item's group key and
-// the data. Never throws: any failure gives the empty text.
+// the data. A placeholder whose member is not a string gives the empty text;
+// running out of memory passes to the caller.
 std::string parseRuleText(const std::string& rule, const std::string& groupKey, const Element& element,
                           const rapidjson::Value& data);

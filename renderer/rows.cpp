@@ -74,11 +74,12 @@ bool runGroups(std::string& out, const std::vector<RowGroup>& groups, const std:
 }
 
 // A full-line table cell: its rule filled from `scope`; a member of the wrong
-// kind leaves the cell empty.
+// kind leaves the cell empty. Running out of memory passes on: a receipt
+// must not come out with a cell missing.
 std::string cellText(const std::string& rule, const rapidjson::Value& scope) {
     try {
         return parseRuleStr(rule, scope);
-    } catch (...) {
+    } catch (int) {
         return std::string();
     }
 }

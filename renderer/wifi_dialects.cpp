@@ -135,10 +135,12 @@ size_t utf8Cut(const std::string& text, size_t pos, int limit, int& used) {
     return end;
 }
 
-// Rows of columns in UTF-8, by display width, each piece in its tags.
+// Rows of columns in UTF-8, by display width, each piece in its tags; what
+// stands outside the tags prints at normal width.
 struct MarkupColumns {
     const MarkupDialect& d;
     const char* lineEnd;
+    static constexpr int widthAtRowStart = 1;
 
     std::string prepare(std::string&& utf8) const { return std::move(utf8); }
     int measure(const std::string& text, size_t pos) const { return utf8Width(text, pos); }
@@ -156,6 +158,8 @@ struct MarkupColumns {
         return kFrames.after[d.id][sizeChoice(isLarge(style), style.largeH, style.largeW)][isBold(style)]
             .view();
     }
+    int widthAfter(int) const { return 1; }
+    void normalWidth(std::string&) const {}
 };
 
 std::string line(int d, const std::string& text, int lineWidth, const ElementStyle& style) {

@@ -5,6 +5,7 @@
 #include "escpos.h"
 #include "escpos_lines.h"
 #include "item_walk.h"
+#include "json_document.h"
 #include "wifi_dialects.h"
 
 namespace {

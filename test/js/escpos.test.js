@@ -36,11 +36,11 @@ test('an empty template and empty data give the reset and the cut', () => {
   const buf = render('[]', '{}', 58);
   assert.ok(Buffer.isBuffer(buf));
   assert.equal(buf.toString('hex'), EMPTY);
-  for (const tmpl of ['{}', 'not json', '']) assert.equal(render(tmpl, '{}', 80).toString('hex'), EMPTY);
+  for (const tmpl of ['{}', 'not json', '', SEPARATOR + '\0junk']) assert.equal(render(tmpl, '{}', 80).toString('hex'), EMPTY);
 });
 
 test('data that is no JSON object: error result', () => {
-  for (const data of ['[]', 'not json', '', '"x"', '{"a":1', '['.repeat(1000000)]) {
+  for (const data of ['[]', 'not json', '', '"x"', '{"a":1', '['.repeat(1000000), '{}\0junk']) {
     assert.throws(() => render(SEPARATOR, data, 58), typeError('error result'), data.slice(0, 10));
   }
 });
@@ -103,29 +103,67 @@ test('a receipt with Chinese text in a table', () => {
   );
 });
 
-test('running out of memory while rendering raises an Error, and the host lives on', {
+// The rows of columns of the two repros: a share far beyond the line after
+// one that counts as 0 (and keeps the row together), and a line that a column
+// does not reach after a double-size one.
+const WIDE_SHARES = JSON.stringify([{ type: 'text', elements: [
+  { style: { width: '-1e309' } }, { style: { width: '1e7' }, rule: 'A' }, { style: { width: '0.5' }, rule: 'B'.repeat(48) }] }]);
+const LARGE_FIRST = JSON.stringify([{ type: 'text', elements: [
+  { rule: 'aaaaaaaaaa', style: { width: '0.5', fontSize: 'large' } }, { rule: 'b', style: { width: '0.25' } },
+  { rule: 'cccccccccc', style: { width: '0.25' } }] }]);
+
+test('rows of columns stay on the paper', () => {
+  const hex = (text) => Buffer.from(text, 'latin1').toString('hex');
+  const sp = (n) => '20'.repeat(n);
+  // No line wider than 1024 columns, however far the shares reach.
+  assert.equal(render(WIDE_SHARES, '{}', 80).toString('hex'), '1b40' + '1d21001b4500' + hex('A') + sp(1023) + '0a' + '1d564200');
+  // The large piece prints 16 columns: 8 more, at normal width, reach the third column.
+  assert.equal(render(LARGE_FIRST, '{}', 58).toString('hex'), '1b40' +
+    '1d21111b4500' + hex('aaaaaaaa') + '1d21001b4500' + hex('b') + sp(7) + '1d21001b4500' + hex('cccccccc') + '0a' +
+    '1d21111b4500' + hex('aa') + sp(6) + '1d2100' + sp(8) + '1d21001b4500' + hex('cc') + sp(6) + '0a' + '1d564200');
+});
+
+test('running out of memory anywhere in a render raises error result in both methods, and the host lives on', {
   skip: process.platform !== 'linux' && 'needs ulimit',
 }, () => {
-  // A megabyte of text printed on two thousand full lines needs two
-  // gigabytes; the child gets two of address space in all, so the item text
-  // cannot have them.
-  const child = `
+  // Each case needs some gigabytes for a megabyte of data; the child gets a
+  // gigabyte of address space beyond what a bare load of the add-on takes.
+  const child = (script) => spawnSync(process.execPath, ['-e', script], { env: { ...process.env, ADDON: file }, encoding: 'utf8' });
+  const bare = child(`require(process.env.ADDON);
+    console.log(require('fs').readFileSync('/proc/self/status', 'utf8').match(/VmSize:\\s*(\\d+)/)[1]);`);
+  assert.equal(bare.status, 0, bare.stderr);
+  const limit = Number(bare.stdout) + (1 << 20);
+
+  const lines = (n, element) => ({ type: 'text', elements: Array(n).fill(element) });
+  const fills = { rule: '{{a}}'.repeat(4096), style: { width: '100%' } };  // four thousand times a megabyte
+  const cases = [
+    // the item's bytes: a megabyte on each of four thousand lines
+    ['escpos', [lines(4096, { key: 'a', style: { width: '100%' } })]],
+    // the text of an element, a column and a table cell
+    ['escpos', [{ type: 'separator' }, { type: 'text', elements: [fills] }]],
+    ['escpos', [{ type: 'separator' }, { type: 'text', elements: [{ ...fills, style: { width: '50%' } }, { rule: 'x', style: { width: '50%' } }] }]],
+    ['escpos', [{ type: 'separator' }, { type: 'table', key: 'rows', elements: [fills] }]],
+    // the receipt: four thousand items of a megabyte
+    ['escpos', Array(4096).fill({ type: 'text', elements: [{ key: 'a' }] })],
+    ['wifi', Array(4096).fill({ type: 'text', elements: [{ key: 'a' }] })],
+    ['wifi', [{ type: 'separator' }, { type: 'text', elements: [fills] }]],
+  ];
+  const run = spawnSync('/bin/sh', ['-c', `ulimit -v ${limit} && exec "$0" -e "$1"`, process.execPath, `
     const { Business } = require(process.env.ADDON);
     const b = new Business();
-    const line = { key: 'a', style: { width: '100%' } };
-    const tmpl = JSON.stringify([{ type: 'text', elements: Array(2000).fill(line) }]);
-    try {
-      b.generateEscPosCommands(tmpl, JSON.stringify({ a: 'x'.repeat(1 << 20) }), 80);
-      console.log('rendered');
-    } catch (e) {
-      console.log(e instanceof Error ? 'Error: ' + e.message : 'not an Error');
+    const a = 'x'.repeat(1 << 20);
+    const data = JSON.stringify({ a, rows: [{ a }] });
+    for (const [method, tmpl] of JSON.parse(require('fs').readFileSync(0, 'utf8'))) {
+      try {
+        const out = method === 'escpos' ? b.generateEscPosCommands(JSON.stringify(tmpl), data, 80)
+                                         : b.generateWifiCommands(JSON.stringify(tmpl), data, 80, 2);
+        console.log('rendered ' + out.length + ' bytes');
+      } catch (e) {
+        console.log(e.constructor.name + ': ' + e.message);
+      }
     }
     console.log(b.generateEscPosCommands('[]', '{}', 58).toString('hex'));
-  `;
-  const run = spawnSync('/bin/sh', ['-c', 'ulimit -v 2000000 && exec "$0" -e "$1"', process.execPath, child], {
-    env: { ...process.env, ADDON: file },
-    encoding: 'utf8',
-  });
+  `], { input: JSON.stringify(cases), env: { ...process.env, ADDON: file }, encoding: 'utf8' });
   assert.equal(run.status, 0, run.stderr);
-  assert.deepEqual(run.stdout.trim().split('\n'), ['Error: std::bad_alloc', EMPTY]);
+  assert.deepEqual(run.stdout.trim().split('\n'), [...cases.map(() => 'TypeError: error result'), EMPTY]);
 });

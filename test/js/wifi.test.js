@@ -58,8 +58,26 @@ test('no object data or no array template: the empty string, no error', () => {
   assert.equal(render(SEPARATOR, '[]', 58, 0), '');
   assert.equal(render(SEPARATOR, '[{"a":1}]', 58, 1), '');
   assert.equal(render(SEPARATOR, 'not json', 58, 2), '');
+  assert.equal(render(SEPARATOR, '{}\0junk', 58, 0), '');
+  assert.equal(render(SEPARATOR + '\0junk', '{}', 58, 1), '');
   assert.equal(render('[]', '{}', 58, 0), '');
   assert.equal(render('{"type":"separator"}', '{}', 58, 0), '');
+});
+
+test('rows of columns stay on the paper', () => {
+  const sp = (n) => ' '.repeat(n);
+  const wide = JSON.stringify([{ type: 'text', elements: [
+    { style: { width: '-1e309' } }, { style: { width: '1e7' }, rule: 'A' }, { style: { width: '0.5' }, rule: 'B'.repeat(48) }] }]);
+  assert.equal(render(wide, '{}', 80, 0), 'A' + sp(1023) + '\n');
+  assert.equal(render(wide, '{}', 80, 2), 'A' + sp(1023) + '<BR>');
+  // The large piece prints 16 columns: 8 spaces more reach the third column.
+  const largeFirst = JSON.stringify([{ type: 'text', elements: [
+    { rule: 'aaaaaaaaaa', style: { width: '0.5', fontSize: 'large' } }, { rule: 'b', style: { width: '0.25' } },
+    { rule: 'cccccccccc', style: { width: '0.25' } }] }]);
+  assert.equal(render(largeFirst, '{}', 58, 0), `<FS>aaaaaaaa</FS>b${sp(7)}cccccccc\n<FS>aa${sp(6)}</FS>${sp(8)}cc${sp(6)}\n`);
+  for (const dialect of [1, 2]) {
+    assert.equal(render(largeFirst, '{}', 58, dialect), `<B>aaaaaaaa</B>b${sp(7)}cccccccc<BR><B>aa${sp(6)}</B>${sp(8)}cc${sp(6)}<BR>`);
+  }
 });
 
 test('a FeiE barcode keeps its control bytes', () => {

@@ -145,6 +145,16 @@ TEST(EscPosLinesTest, WideCharactersInANarrowColumn) {
     }
 }
 
+TEST(EscPosLinesTest, TextsThatHaveNoGbkFormPrintAsEmpty) {
+    // A lead byte at the end of a text has no GBK form: the codec drops it.
+    EXPECT_EQ(multi("{\"t\":\"\xE4\"}", {col("t", 0.5)}, 32), hex(unhex(lines({kNormal + sp(16)}))));
+    EXPECT_EQ(hex(templateTextWithText("\xE4", ElementStyle())), "1B 61 00 1D 21 00 1B 45 00 0A");
+    // A long one too, which the codec converts in a buffer of its own.
+    const std::string dropped(300, '\x80');
+    EXPECT_EQ(hex(templateTextWithText(dropped + "\xE4", ElementStyle())),
+              hex(templateTextWithText("", ElementStyle())));
+}
+
 TEST(EscPosLinesTest, ColumnsWithoutWidth) {
     const char* data = R"({"a":"left","b":"gone","c":"right"})";
     EXPECT_EQ(multi(data, {col("a", 0.5), col("b", 0.0), col("c", 0.5)}, 32),

@@ -66,6 +66,10 @@ TEST(EscPosRendererTest, FrameOfTheReceipt) {
     for (const char* tmpl : {"{}", "5", "not json", "", "[] []", R"({"type":"separator"})"}) {
         EXPECT_EQ(items(tmpl, "{}"), "") << tmpl;
     }
+    // A NUL byte makes a text no JSON, wherever it stands.
+    const std::string junk("\0junk", 5);
+    EXPECT_FALSE(render("[]", "{}" + junk));
+    EXPECT_EQ(items(R"([{"type":"separator"}])" + junk, "{}"), "");
 }
 
 TEST(EscPosRendererTest, ImageArgumentsWithoutBytesPrintNothing) {

@@ -48,6 +48,12 @@ TEST(WifiRendererTest, NothingWithoutObjectDataAndArrayTemplate) {
         for (const char* tmpl : {"{}", R"({"type":"separator"})", "5", "", "not json", "[] []", "[]"}) {
             EXPECT_EQ(generateWifiCommandsWithTemplate(tmpl, "{}", 58, dialect), "") << tmpl;
         }
+        // A NUL byte makes a text no JSON, wherever it stands.
+        const std::string junk("\0junk", 5);
+        EXPECT_EQ(generateWifiCommandsWithTemplate(R"([{"type":"separator"}])", "{}" + junk, 58, dialect),
+                  "");
+        EXPECT_EQ(generateWifiCommandsWithTemplate(R"([{"type":"separator"}])" + junk, "{}", 58, dialect),
+                  "");
     }
 }
 
