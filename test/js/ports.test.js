@@ -3,6 +3,7 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const { spawn, spawnSync } = require('node:child_process');
 const { Worker } = require('node:worker_threads');
+const { createHash } = require('node:crypto');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
@@ -20,10 +21,11 @@ const noPty =
       : 'python3 is needed to open a pseudo-terminal';
 
 // A pseudo-terminal standing in for a serial printer: a python3 child opens
-// it, tells its terminal path, and hands back in hex what reaches it. A
-// paused one reads nothing until it is told to go.
+// it, tells its terminal path, and hands back in hex what reaches it (or, for
+// a large amount, its length and SHA-256). A paused one reads nothing until
+// it is told to go.
 const READER = `
-import os, select, sys, time, tty
+import hashlib, os, select, sys, time, tty
 master, terminal = os.openpty()
 tty.setraw(terminal)
 print(os.ttyname(terminal), flush=True)
@@ -39,13 +41,12 @@ while len(got) < want and time.time() < deadline:
 time.sleep(0.2)
 while select.select([master], [], [], 0)[0]:
     got += os.read(master, 65536)
-print(got.hex(), flush=True)
+print(got.hex() if sys.argv[3] == 'bytes' else f'{len(got)} {hashlib.sha256(got).hexdigest()}', flush=True)
 `;
 
-function ptyReader(expectedLength, { paused = false } = {}) {
-  const child = spawn('python3', ['-c', READER, String(expectedLength), paused ? 'paused' : 'reading'], {
-    stdio: ['pipe', 'pipe', 'inherit'],
-  });
+function ptyReader(expectedLength, { paused = false, digest = false } = {}) {
+  const args = [String(expectedLength), paused ? 'paused' : 'reading', digest ? 'digest' : 'bytes'];
+  const child = spawn('python3', ['-c', READER, ...args], { stdio: ['pipe', 'pipe', 'inherit'] });
   let out = '';
   child.stdout.setEncoding('utf8');
   const lines = [];
@@ -62,7 +63,7 @@ function ptyReader(expectedLength, { paused = false } = {}) {
   const nextLine = () => new Promise((resolve) => (lines.length ? resolve(lines.shift()) : waiters.push(resolve)));
   return {
     path: nextLine(),
-    received: nextLine().then((hex) => Buffer.from(hex, 'hex')),
+    received: nextLine().then((text) => (digest ? text : Buffer.from(text, 'hex'))),
     go: () => child.stdin.writable && child.stdin.end('go\n'),
   };
 }
@@ -179,7 +180,7 @@ test('two copies of a rendered receipt reach the printer one after the other', {
 test('a script that ends right after PrintRaw still delivers every byte', { skip: noPty }, async () => {
   const megabyte = Buffer.alloc(1 << 20);
   for (let i = 0; i < megabyte.length; i++) megabyte[i] = (i * 7) % 251;
-  const reader = ptyReader(megabyte.length);
+  const reader = ptyReader(megabyte.length, { digest: true });
   const run = await runScript(
     `const data = Buffer.alloc(1 << 20); for (let i = 0; i < data.length; i++) data[i] = (i * 7) % 251;
      new Business().PrintRaw(port, data);`,
@@ -187,7 +188,7 @@ test('a script that ends right after PrintRaw still delivers every byte', { skip
   );
   assert.equal(run.code, 0);
   assert.match(run.stdout, completedLines(megabyte.length));
-  assert.ok((await reader.received).equals(megabyte), 'bytes lost');
+  assert.equal(await reader.received, `${megabyte.length} ${createHash('sha256').update(megabyte).digest('hex')}`);
 });
 
 test('a printer that takes nothing ends in the timeout line, and the script can end', { skip: noPty }, async (t) => {
