@@ -219,15 +219,15 @@ test('a job begun in a worker that ends still completes', { skip: noPty }, async
     t.after(reader.go);
     const worker = new Worker(source, { eval: true, workerData: { addon: addonFile, port: await reader.path, ending } });
     const exited = new Promise((resolve) => worker.once('exit', resolve));
-    await new Promise((resolve) => worker.once('message', resolve));
+    const printed = new Promise((resolve) => worker.once('message', resolve));
+    await (ending === 'exit' ? exited : printed);
     if (ending === 'terminate') await worker.terminate();
     if (ending === 'returns') {
       // Its job holds it, as a pending file write would.
       const early = await Promise.race([exited.then(() => true), new Promise((r) => setTimeout(r, 300, false))]);
       assert.equal(early, false, 'the worker ended with its job pending');
-    } else {
-      await exited;
     }
+    if (ending !== 'returns') await exited;
     reader.go();
     assert.ok((await reader.received).equals(Buffer.alloc(64 * 1024, 0x5a)), ending);
     await exited;
