@@ -8,6 +8,7 @@
 #include "escpos.h"
 #include "escpos_renderer.h"
 #include "ports.h"
+#include "print_jobs.h"
 #include "wifi_renderer.h"
 
 namespace {
@@ -198,6 +199,7 @@ void Business::PrintRaw(const Napi::CallbackInfo& info) {
     if (!info[0].IsString() || !info[1].IsBuffer()) throw Napi::TypeError::New(env, "error params");
     std::string path = info[0].ToString().Utf8Value();
     Napi::Buffer<char> data = info[1].As<Napi::Buffer<char>>();
-    // The bytes are copied before this returns; the outcome shows on stdout only.
-    writeToPort(path, data.Data(), data.Length());
+    // The bytes are copied before this returns; the outcome shows on stdout
+    // only. The environment stays alive until the job has ended.
+    if (!writeToPort(path, data.Data(), data.Length(), print_jobs::started(env))) print_jobs::forgotten(env);
 }

@@ -1,7 +1,9 @@
 // Lists the present devices of one device interface class through SetupAPI.
-#include <cstdio>
 #include <cstdlib>
+#include <memory>
 
+#include "diagnostics.h"
+#include "handles.h"
 #include "ports.h"
 
 namespace {
@@ -16,6 +18,10 @@ struct PropertyText {
     PBYTE bytes() { return reinterpret_cast<PBYTE>(text); }
 };
 
+struct CFreer {
+    void operator()(char* memory) const { free(memory); }
+};
+
 std::string textOr(bool read, const PropertyText& property) {
     return read ? wideToUtf8(property.text) : std::string("Unknown");
 }
@@ -26,9 +32,8 @@ void listDevices(HDEVINFO set, const GUID* interfaceClass, PSP_DEVICE_INTERFACE_
         SP_DEVINFO_DATA device = {};
         device.cbSize = sizeof(SP_DEVINFO_DATA);
         if (!SetupDiEnumDeviceInfo(set, index, &device)) {
-            printf("enum devices failed %d, count is %d", static_cast<int>(GetLastError()),
-                   static_cast<int>(index));
-            fflush(stdout);
+            printDiagnostic("enum devices failed %d, count is %d", static_cast<int>(GetLastError()),
+                            static_cast<int>(index));
             break;
         }
 
@@ -61,35 +66,22 @@ void listDevices(HDEVINFO set, const GUID* interfaceClass, PSP_DEVICE_INTERFACE_
 
 std::string wideToUtf8(const WCHAR* text) {
     int n = WideCharToMultiByte(CP_UTF8, 0, text, -1, NULL, 0, NULL, NULL);
-    char* buffer = static_cast<char*>(calloc(static_cast<size_t>(n) + 1, 1));
-    if (buffer == NULL) return std::string();
-    WideCharToMultiByte(CP_UTF8, 0, text, -1, buffer, n, NULL, NULL);
-    std::string result(buffer);
-    free(buffer);
-    return result;
+    std::unique_ptr<char, CFreer> buffer(static_cast<char*>(calloc(static_cast<size_t>(n) + 1, 1)));
+    if (!buffer) return std::string();
+    WideCharToMultiByte(CP_UTF8, 0, text, -1, buffer.get(), n, NULL, NULL);
+    return std::string(buffer.get());
 }
 
 void enumerateDevices(std::list<DeviceRecord>& out, const GUID* interfaceClass) {
-    HDEVINFO set = SetupDiGetClassDevsW(interfaceClass, NULL, NULL, DIGCF_PRESENT | DIGCF_DEVICEINTERFACE);
-    if (set == INVALID_HANDLE_VALUE) {
-        printf("invalid handler");
-        fflush(stdout);
+    UniqueDeviceSet set =
+        ownDeviceSet(SetupDiGetClassDevsW(interfaceClass, NULL, NULL, DIGCF_PRESENT | DIGCF_DEVICEINTERFACE));
+    if (!set) {
+        printDiagnostic("invalid handler");
         return;
     }
-    auto* detail = static_cast<PSP_DEVICE_INTERFACE_DETAIL_DATA_W>(GlobalAlloc(GMEM_ZEROINIT, kDetailSize));
-    if (detail == NULL) {
-        SetupDiDestroyDeviceInfoList(set);
-        return;
-    }
+    UniqueGlobal<SP_DEVICE_INTERFACE_DETAIL_DATA_W> detail(
+        static_cast<PSP_DEVICE_INTERFACE_DETAIL_DATA_W>(GlobalAlloc(GMEM_ZEROINIT, kDetailSize)));
+    if (!detail) return;
     detail->cbSize = sizeof(SP_DEVICE_INTERFACE_DETAIL_DATA_W);
-
-    try {
-        listDevices(set, interfaceClass, detail, out);
-    } catch (...) {  // no memory for a record: release the set all the same
-        GlobalFree(detail);
-        SetupDiDestroyDeviceInfoList(set);
-        throw;
-    }
-    GlobalFree(detail);
-    SetupDiDestroyDeviceInfoList(set);
+    listDevices(set.get(), interfaceClass, detail.get(), out);
 }

@@ -1,25 +1,76 @@
-// Writes a byte buffer to a port from a writer thread of its own.
-#include <cstdio>
+// Writes byte buffers to ports. Each port with jobs has one writer thread,
+// which writes them one after another in call order, opening the port for
+// each at its turn: a port admits one open handle at a time, and a job must
+// not start while the one before it is still sending.
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <deque>
+#include <mutex>
 #include <new>
 #include <regex>
+#include <unordered_map>
 
+#include "diagnostics.h"
+#include "handles.h"
 #include "ports.h"
 
 namespace {
 
 constexpr DWORD kWaitMilliseconds = 8000;
+// How long a cancelled write gets to report its end; a driver that takes
+// longer is not waiting for anything.
+constexpr DWORD kCancelWaitMilliseconds = 2000;
+
+// One write, owned by the port's writer thread once writeToPort has taken it.
+struct WriteJob {
+    std::string path;
+    UniqueHandle file;    // opened at the job's turn
+    bool serial = false;  // SetupComm took the handle
+    std::unique_ptr<char[]> data;
+    size_t length = 0;
+    // With the data, what a pending write may still touch; so it lives in the
+    // job, which is left behind when a write outlives its cancel.
+    OVERLAPPED overlapped = {};
+    JobEnded ended;
+};
+
+// What a port's writer thread starts with: its own handle, and the first job
+// when writeToPort has opened its port.
+struct PortWriter {
+    std::string path;
+    HANDLE thread = NULL;
+    std::unique_ptr<WriteJob> first;
+};
+
+// The jobs waiting for each port that has a writer thread; a port is listed
+// for as long as its thread serves it. Never destroyed: a writer thread may
+// still be running while the process exits.
+struct Ports {
+    std::mutex lock;
+    std::unordered_map<std::string, std::deque<std::unique_ptr<WriteJob>>> waiting;
+};
+
+Ports& ports() {
+    static Ports* instance = new Ports();
+    return *instance;
+}
 
 bool isParallelPort(const std::string& path) {
     static const std::regex parallel("^LPT\\d+");
     return std::regex_match(path, parallel);
 }
 
-// 9600 8N1 with short timeouts; false when the line cannot be set.
-bool setUpSerialLine(HANDLE file) {
+// 9600 8N1 with short timeouts; false when the line cannot be set. The
+// purge clears what an earlier user left in the port, but not, after a job
+// of ours that completed, the output it handed over: a driver may report a
+// write complete while its last bytes are still on their way (a USB serial
+// adapter, Wine's serial ports), and clearing them would cut that receipt.
+bool setUpSerialLine(HANDLE file, bool keepOutput) {
     COMMTIMEOUTS timeouts = {100, 100, 100, 100, 100};
     SetCommTimeouts(file, &timeouts);
-    PurgeComm(file, PURGE_TXABORT | PURGE_RXABORT | PURGE_TXCLEAR | PURGE_RXCLEAR);
+    PurgeComm(file, keepOutput ? PURGE_RXABORT | PURGE_RXCLEAR
+                               : PURGE_TXABORT | PURGE_RXABORT | PURGE_TXCLEAR | PURGE_RXCLEAR);
 
     DCB dcb = {};
     dcb.DCBlength = sizeof(DCB);
@@ -31,89 +82,195 @@ bool setUpSerialLine(HANDLE file) {
     return SetCommState(file, &dcb);
 }
 
-}  // namespace
-
-bool writeToPort(const std::string& path, const char* data, size_t length) {
-    bool parallel = isParallelPort(path);
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                              NULL, OPEN_EXISTING, FILE_FLAG_OVERLAPPED, NULL);
-    if (file == INVALID_HANDLE_VALUE) return false;
-
+// Opens the job's port and sets up a serial line; false, holding nothing,
+// when either fails. afterCompleted: the job before it to this port has just
+// completed.
+bool openPort(WriteJob& job, bool afterCompleted) {
+    UniqueHandle file = ownHandle(CreateFileA(job.path.c_str(), GENERIC_READ | GENERIC_WRITE,
+                                              FILE_SHARE_READ | FILE_SHARE_WRITE, NULL, OPEN_EXISTING,
+                                              FILE_FLAG_OVERLAPPED, NULL));
+    if (!file) return false;
     // SetupComm fails on anything but a communications device (a USB printer,
     // for one), which is then written as it is.
-    if (!parallel && SetupComm(file, 1024, 1024) && !setUpSerialLine(file)) {
-        CloseHandle(file);
-        return false;
-    }
-
-    WriteJob* job = new (std::nothrow) WriteJob();
-    char* copy = job == NULL ? NULL : new (std::nothrow) char[length];
-    if (copy == NULL) {
-        delete job;
-        CloseHandle(file);
-        return false;
-    }
-    if (length > 0) memcpy(copy, data, length);
-    job->file = file;
-    job->data = copy;
-    job->length = length;
-
-    // Suspended until its own handle is in the job, which it closes at the end.
-    HANDLE thread = CreateThread(NULL, 0, writeThreadProc, job, CREATE_SUSPENDED, NULL);
-    if (thread == NULL) {
-        CloseHandle(file);
-        delete[] copy;
-        delete job;
-        return false;
-    }
-    job->thread = thread;
-    ResumeThread(thread);
+    job.serial = !isParallelPort(job.path) && SetupComm(file.get(), 1024, 1024);
+    if (job.serial && !setUpSerialLine(file.get(), afterCompleted)) return false;
+    job.file = std::move(file);
     return true;
 }
 
-DWORD WINAPI writeThreadProc(LPVOID param) {
-    WriteJob* job = static_cast<WriteJob*>(param);
-    HANDLE event = CreateEventW(NULL, TRUE, FALSE, NULL);
-    if (event != NULL) {
-        OVERLAPPED overlapped = {};
-        overlapped.hEvent = event;
-        DWORD count = job->length > MAXDWORD ? MAXDWORD : static_cast<DWORD>(job->length);
-        BOOL started = WriteFileEx(job->file, job->data, count, &overlapped, writeCompletionRoutine);
+// A serial line at 9600 8N1 sends 960 bytes a second: it gets the time its
+// bytes take on top of the fixed wait, so a long job is not cut while the
+// line is still sending it.
+DWORD waitFor(const WriteJob& job, DWORD count) {
+    if (!job.serial) return kWaitMilliseconds;
+    uint64_t sending = (uint64_t{count} * 10 * 1000 + 9599) / 9600;
+    return static_cast<DWORD>(std::min<uint64_t>(kWaitMilliseconds + sending, INFINITE - 1));
+}
 
-        DWORD result = WaitForSingleObjectEx(event, kWaitMilliseconds, TRUE);
-        if (result == WAIT_IO_COMPLETION) {
-            printf("Write Completed\n");
+std::unique_ptr<WriteJob> makeJob(const std::string& path, const char* data, size_t length, JobEnded& ended) {
+    std::unique_ptr<WriteJob> job(new (std::nothrow) WriteJob());
+    if (!job) return nullptr;
+    job->data.reset(new (std::nothrow) char[length]);
+    if (!job->data) return nullptr;
+    if (length > 0) memcpy(job->data.get(), data, length);
+    job->length = length;
+    try {
+        job->path = path;
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+    job->ended = std::move(ended);
+    return job;
+}
+
+// Releases a job that is over and then says so.
+void endJob(std::unique_ptr<WriteJob> job) {
+    JobEnded ended = std::move(job->ended);
+    job.reset();
+    if (ended) ended();
+}
+
+// Writes a job whose port is open, prints its outcome and releases it; true
+// when the write completed.
+bool writeJob(std::unique_ptr<WriteJob> job) {
+    bool completed = false;
+    bool stillPending = false;
+    UniqueHandle event(CreateEventW(NULL, TRUE, FALSE, NULL));
+    if (event) {
+        job->overlapped.hEvent = event.get();
+        DWORD count = job->length > MAXDWORD ? MAXDWORD : static_cast<DWORD>(job->length);
+        BOOL started =
+            WriteFileEx(job->file.get(), job->data.get(), count, &job->overlapped, writeCompletionRoutine);
+
+        DWORD result = WaitForSingleObjectEx(event.get(), waitFor(*job, count), TRUE);
+        completed = result == WAIT_IO_COMPLETION;
+        if (completed) {
+            printDiagnostic("Write Completed\n");
         } else if (result == WAIT_TIMEOUT) {
-            printf("Timeout waiting for write to complete!\n");
+            printDiagnostic("Timeout waiting for write to complete!\n");
         } else {
-            printf("Unable to wait for write to complete!\n");
+            printDiagnostic("Unable to wait for write to complete!\n");
         }
-        fflush(stdout);
 
         if (result != WAIT_IO_COMPLETION && started) {
             // The system may still read the data and write the OVERLAPPED:
             // cancel, and keep both until the routine has reported the end.
-            CancelIoEx(job->file, &overlapped);
-            WaitForSingleObjectEx(event, INFINITE, TRUE);
+            CancelIoEx(job->file.get(), &job->overlapped);
+            if (WaitForSingleObjectEx(event.get(), kCancelWaitMilliseconds, TRUE) != WAIT_IO_COMPLETION) {
+                printDiagnostic("Unable to cancel write, its buffer is left behind!\n");
+                stillPending = true;
+            }
         }
     }
+    job->file.reset();
+    event.reset();
+    if (stillPending) {
+        // The port and the thread go; the data and the OVERLAPPED stay for
+        // good, since the system may still touch them.
+        JobEnded ended = std::move(job->ended);
+        (void)job.release();
+        if (ended) ended();
+        return false;
+    }
+    endJob(std::move(job));
+    return completed;
+}
 
-    CloseHandle(job->file);
-    CloseHandle(job->thread);
-    if (event != NULL) CloseHandle(event);
-    delete[] job->data;
-    delete job;
+// The next job waiting for the port, or none, in which case the port is no
+// longer listed and its writer ends.
+std::unique_ptr<WriteJob> nextJob(const std::string& path) {
+    std::lock_guard<std::mutex> lock(ports().lock);
+    auto queue = ports().waiting.find(path);
+    if (queue->second.empty()) {
+        ports().waiting.erase(queue);
+        return nullptr;
+    }
+    std::unique_ptr<WriteJob> job = std::move(queue->second.front());
+    queue->second.pop_front();
+    return job;
+}
+
+// Lists the port and makes its writer thread, suspended; null when either
+// cannot be had. Called with the lock held.
+std::unique_ptr<PortWriter> startWriter(const std::string& path) {
+    std::unique_ptr<PortWriter> writer(new (std::nothrow) PortWriter());
+    if (!writer) return nullptr;
+    try {
+        writer->path = path;
+        ports().waiting.emplace(path, std::deque<std::unique_ptr<WriteJob>>());
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+    // Suspended until its own handle is in place; it closes it when it ends.
+    writer->thread = CreateThread(NULL, 0, writeThreadProc, writer.get(), CREATE_SUSPENDED, NULL);
+    if (writer->thread == NULL) {
+        ports().waiting.erase(path);
+        return nullptr;
+    }
+    return writer;
+}
+
+}  // namespace
+
+bool writeToPort(const std::string& path, const char* data, size_t length, JobEnded ended) {
+    // The system reads a path up to its first NUL: with one inside, another
+    // file than the one named would be opened.
+    if (path.find('\0') != std::string::npos) return false;
+    std::unique_ptr<WriteJob> job = makeJob(path, data, length, ended);
+    if (!job) return false;
+
+    std::unique_ptr<PortWriter> writer;
+    {
+        std::lock_guard<std::mutex> lock(ports().lock);
+        auto queue = ports().waiting.find(path);
+        if (queue != ports().waiting.end()) {
+            try {
+                queue->second.push_back(std::move(job));
+            } catch (const std::bad_alloc&) {
+                return false;
+            }
+            return true;
+        }
+        writer = startWriter(path);
+        if (!writer) return false;
+    }
+    // No job is ahead of this one, so the port is free: it is opened here,
+    // and one that cannot be opened or set up is reported. The writer starts
+    // all the same, for jobs queued meanwhile.
+    bool opened = openPort(*job, false);
+    if (opened) writer->first = std::move(job);
+    HANDLE thread = writer->thread;
+    writer.release();  // the thread's from here
+    ResumeThread(thread);
+    return opened;
+}
+
+DWORD WINAPI writeThreadProc(LPVOID param) {
+    std::unique_ptr<PortWriter> writer(static_cast<PortWriter*>(param));
+    UniqueHandle self(writer->thread);
+    std::unique_ptr<WriteJob> job = std::move(writer->first);
+    if (!job) job = nextJob(writer->path);
+    bool completed = false;
+    while (job) {
+        if (job->file || openPort(*job, completed)) {
+            completed = writeJob(std::move(job));
+        } else {
+            printDiagnostic("Unable to open port for write!\n");
+            endJob(std::move(job));
+            completed = false;
+        }
+        job = nextJob(writer->path);
+    }
     return 0;
 }
 
 VOID CALLBACK writeCompletionRoutine(DWORD errorCode, DWORD bytesTransferred, LPOVERLAPPED overlapped) {
     if (errorCode != 0) {
-        printf("CompletionRoutine: Unable to write to file! Error: %u, AddrOverlapped: %p\n",
-               static_cast<unsigned>(errorCode), static_cast<void*>(overlapped));
+        printDiagnostic("CompletionRoutine: Unable to write to file! Error: %u, AddrOverlapped: %p\n",
+                        static_cast<unsigned>(errorCode), static_cast<void*>(overlapped));
     } else {
-        printf("CompletionRoutine: Transferred: %u Bytes, AddrOverlapped: %p\n",
-               static_cast<unsigned>(bytesTransferred), static_cast<void*>(overlapped));
+        printDiagnostic("CompletionRoutine: Transferred: %u Bytes, AddrOverlapped: %p\n",
+                        static_cast<unsigned>(bytesTransferred), static_cast<void*>(overlapped));
     }
-    fflush(stdout);
     SetEvent(overlapped->hEvent);
 }

@@ -1,6 +1,7 @@
 // The Windows calls and types the printer ports use, provided where Windows
 // is absent: devices come from sysfs, ports are character devices or files,
-// and overlapped writes progress in the writer's alertable waits.
+// and overlapped writes progress in the writer's alertable waits. The
+// winapi_posix_*.cpp files implement them, one job each.
 #pragma once
 
 #include <cstddef>
@@ -201,5 +202,9 @@ namespace winapi_posix {
 // Where sysfs and the device nodes live ("/sys" and "/dev"). Native tests
 // point them at a fake tree; nothing else calls this.
 void setDeviceRoots(const std::string& sysRoot, const std::string& devRoot);
+
+// While set, a cancelled write stays pending for good, as with a driver that
+// never completes a cancel. For native tests only.
+void setCancelsNeverComplete(bool never);
 
 }  // namespace winapi_posix

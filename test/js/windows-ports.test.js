@@ -9,6 +9,7 @@ const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 const { addon } = require('./addon');
+const { runScript, completedLines } = require('./run-script');
 
 const { Business } = addon;
 const com9Capture = process.env.BUSINESS_WINE_COM9_CAPTURE;
@@ -60,6 +61,32 @@ test('PrintRaw to COM9: the bytes reach the serial line unchanged', withFixtures
   // The writer works on its own copy.
   data.fill(0);
   assert.equal(await arrived(com9Capture, from, RECEIPT_HEX.length / 2), RECEIPT_HEX);
+});
+
+// The customer's and the kitchen's copy of the sample receipt (barcode, QR
+// code, logo), printed at once: receipt, then receipt.
+test('two receipts back to back to COM9 arrive whole, one after the other', withFixtures, async () => {
+  const examples = path.join(__dirname, '..', '..', 'examples');
+  const receipt = new Business().generateEscPosCommands(
+    fs.readFileSync(path.join(examples, 'receipt-template.json'), 'utf8'),
+    fs.readFileSync(path.join(examples, 'receipt-data.json'), 'utf8'),
+    80,
+    fs.readFileSync(path.join(examples, 'logo.png')),
+  );
+  const from = fs.statSync(com9Capture).size;
+  const b = new Business();
+  b.PrintRaw('COM9', receipt);
+  b.PrintRaw('COM9', receipt);
+  assert.equal(await arrived(com9Capture, from, 2 * receipt.length), receipt.toString('hex').repeat(2));
+});
+
+test('a script that ends right after PrintRaw to COM9 still delivers every byte', withFixtures, async () => {
+  const from = fs.statSync(com9Capture).size;
+  const run = await runScript("new Business().PrintRaw(port, Buffer.alloc(1 << 20, 0x5a));", 'COM9');
+  assert.equal(run.code, 0);
+  assert.match(run.stdout, completedLines(1 << 20));
+  const got = await arrived(com9Capture, from, 1 << 20);
+  assert.ok(got === '5a'.repeat(1 << 20), `${got.length / 2} bytes arrived`);
 });
 
 test('PrintRaw to LPT1 writes the bytes to what the port leads to', withFixtures, async () => {

@@ -1,5 +1,6 @@
 // Helpers for the printer-port tests: a scratch directory, standard output
-// captured into a file, a pseudo-terminal, and waiting for writer threads.
+// captured into a file, a pseudo-terminal and a reader for it, and waiting
+// for writer threads.
 #pragma once
 
 #include <fcntl.h>
@@ -7,6 +8,8 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -67,6 +70,11 @@ public:
         restore();
         return readFile(file_);
     }
+    // What has been printed so far, while capturing.
+    std::string peek() {
+        fflush(stdout);
+        return readFile(file_);
+    }
 
 private:
     void restore() {
@@ -92,7 +100,7 @@ inline size_t threadCount() {
 
 // Waits until only `count` threads are left, that is until the writer
 // threads have released everything and ended.
-inline bool waitForThreads(size_t count, std::chrono::milliseconds limit = std::chrono::seconds(20)) {
+inline bool waitForThreads(size_t count, std::chrono::milliseconds limit = std::chrono::seconds(60)) {
     auto deadline = std::chrono::steady_clock::now() + limit;
     while (threadCount() > count) {
         if (std::chrono::steady_clock::now() > deadline) return false;
@@ -120,6 +128,7 @@ public:
     }
     const std::string& path() const { return path_; }
     int terminal() const { return terminal_; }
+    int master() const { return master_; }
 
     // Reads until `count` bytes have arrived or nothing more comes in time.
     std::string read(size_t count, std::chrono::milliseconds limit = std::chrono::seconds(5)) {
@@ -143,6 +152,51 @@ private:
     int master_ = -1;
     int terminal_ = -1;
     std::string path_;
+};
+
+// Reads what reaches a pseudo-terminal's printer side on a thread of its
+// own, at most bytesPerSecond on average (0: as fast as it comes), until
+// `count` bytes have arrived or `limit` has passed.
+class PacedReader {
+public:
+    PacedReader(const Pty& pty, size_t count, size_t bytesPerSecond,
+                std::chrono::milliseconds limit = std::chrono::seconds(60))
+        : rate_(bytesPerSecond),
+          thread_([this, fd = pty.master(), count, limit] { run(fd, count, limit); }) {}
+    ~PacedReader() {
+        if (thread_.joinable()) thread_.join();
+    }
+    // From now on as fast as it comes.
+    void unlimit() { rate_ = 0; }
+    std::string take() {
+        thread_.join();
+        return bytes_;
+    }
+
+private:
+    void run(int fd, size_t count, std::chrono::milliseconds limit) {
+        using Clock = std::chrono::steady_clock;
+        const auto start = Clock::now();
+        while (bytes_.size() < count && Clock::now() - start < limit) {
+            size_t allowed = sizeof chunk_;
+            if (size_t rate = rate_) {
+                double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+                double due = rate * seconds - static_cast<double>(bytes_.size());
+                allowed = due < 1 ? 0 : std::min(sizeof chunk_, static_cast<size_t>(due));
+            }
+            pollfd ready = {fd, POLLIN, 0};
+            if (allowed == 0 || poll(&ready, 1, 20) <= 0) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                continue;
+            }
+            ssize_t n = ::read(fd, chunk_, allowed);
+            if (n > 0) bytes_.append(chunk_, static_cast<size_t>(n));
+        }
+    }
+    std::atomic<size_t> rate_;
+    std::string bytes_;
+    char chunk_[4096];
+    std::thread thread_;  // last: starts once the rest is set up
 };
 
 }  // namespace port_testing

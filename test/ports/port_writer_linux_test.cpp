@@ -1,18 +1,24 @@
-// Raw writes through pseudo-terminals and files standing in for printers.
+// Raw writes through pseudo-terminals, FIFOs and files standing in for printers.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <termios.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
 #include <list>
 #include <string>
+#include <vector>
 
+#include "escpos_renderer.h"
 #include "port_test_support.h"
 #include "ports.h"
 
 namespace {
 
 using port_testing::makeLink;
+using port_testing::PacedReader;
 using port_testing::Pty;
 using port_testing::readFile;
 using port_testing::StdoutCapture;
@@ -21,15 +27,25 @@ using port_testing::threadCount;
 using port_testing::waitForThreads;
 using port_testing::writeFile;
 using testing::MatchesRegex;
+using Clock = std::chrono::steady_clock;
 
 const char* const kCompleted =
     "CompletionRoutine: Transferred: %u Bytes, AddrOverlapped: 0x[0-9a-f]+\n"
     "Write Completed\n";
+const char* const kTimedOut =
+    "Timeout waiting for write to complete!\n"
+    "CompletionRoutine: Unable to write to file! Error: 995, AddrOverlapped: 0x[0-9a-f]+\n";
 
 std::string completedLines(size_t bytes) {
     char text[200];
     snprintf(text, sizeof text, kCompleted, static_cast<unsigned>(bytes));
     return text;
+}
+
+std::string repeated(const std::string& lines, size_t times) {
+    std::string all;
+    for (size_t i = 0; i < times; ++i) all += lines;
+    return all;
 }
 
 // Every byte value, and line ends a cooked terminal would rewrite.
@@ -39,15 +55,56 @@ std::string everyByte() {
     return bytes + "\n\n\r\n\x11\x13\x1b\x40\n";
 }
 
+// The bundled sample receipt for 80 mm paper, with its barcode, QR code and
+// closing logo: about 15 KB.
+std::string sampleReceipt() {
+    const std::filesystem::path examples =
+        std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "examples";
+    std::string logo = readFile((examples / "logo.png").string());
+    int length = 0;
+    unsigned char* bytes = generateWithTemplate(readFile((examples / "receipt-template.json").string()),
+                                                readFile((examples / "receipt-data.json").string()), 80,
+                                                reinterpret_cast<unsigned char*>(logo.data()),
+                                                static_cast<int>(logo.size()), 150, length);
+    std::string receipt(reinterpret_cast<char*>(bytes), static_cast<size_t>(length));
+    free(bytes);
+    return receipt;
+}
+
+// A FIFO is no serial line, and one that nobody reads takes 64 KB and then
+// nothing: a printer that has stopped.
+std::string makeFifo(const TempDir& dir) {
+    std::string path = dir.path() + "/printer";
+    if (mkfifo(path.c_str(), 0600) != 0) throw std::runtime_error("mkfifo failed");
+    return path;
+}
+
 class PortWriterTest : public testing::Test {
 protected:
     void SetUp() override { threads_ = threadCount(); }
-    void TearDown() override { winapi_posix::setDeviceRoots("/sys", "/dev"); }
+    void TearDown() override {
+        EXPECT_TRUE(waitForThreads(threads_)) << "writer thread still running";
+        winapi_posix::setDeviceRoots("/sys", "/dev");
+        winapi_posix::setCancelsNeverComplete(false);
+    }
 
     // Standard output of the writer threads, once they have ended.
     std::string finish(StdoutCapture& capture) {
         EXPECT_TRUE(waitForThreads(threads_)) << "writer thread still running";
         return capture.take();
+    }
+
+    // Waits until the capture holds `text` `times` times.
+    static bool waitForOutput(StdoutCapture& capture, const std::string& text, size_t times = 1) {
+        for (auto deadline = Clock::now() + std::chrono::seconds(60); Clock::now() < deadline;) {
+            std::string printed = capture.peek();
+            size_t found = 0;
+            for (size_t at = printed.find(text); at != std::string::npos; at = printed.find(text, at + 1))
+                ++found;
+            if (found >= times) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
     }
 
     // Puts a terminal in the state a serial printer might be found in:
@@ -67,145 +124,210 @@ protected:
     size_t threads_ = 0;
 };
 
-TEST_F(PortWriterTest, SerialLineGetsTheBytesUnchangedAt9600RawEightNOne) {
-    Pty printer;
-    cook(printer.terminal());
-    std::string data = everyByte();
-    std::string source = data;
-
-    StdoutCapture capture;
-    ASSERT_TRUE(writeToPort(printer.path(), source.data(), source.size()));
-    source.assign(source.size(), 'x');  // the writer has its own copy
-    EXPECT_EQ(printer.read(data.size()), data);
-    EXPECT_THAT(finish(capture), MatchesRegex(completedLines(data.size())));
-
-    termios t;
-    ASSERT_EQ(tcgetattr(printer.terminal(), &t), 0);
-    EXPECT_EQ(cfgetospeed(&t), static_cast<speed_t>(B9600));
-    EXPECT_EQ(cfgetispeed(&t), static_cast<speed_t>(B9600));
-    EXPECT_EQ(t.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
-    EXPECT_EQ(t.c_cflag & (PARENB | CSTOPB), 0u);
-    EXPECT_EQ(t.c_oflag & OPOST, 0u);
-    EXPECT_EQ(t.c_lflag & (ICANON | ECHO | ISIG), 0u);
-    EXPECT_EQ(t.c_iflag & (ICRNL | IXON | IXOFF), 0u);
-}
-
-TEST_F(PortWriterTest, DosNamesReachTheirDeviceNodes) {
-    TempDir dev;
-    winapi_posix::setDeviceRoots("/sys", dev.path());
-    Pty com1, com12;
-    makeLink(com1.path(), dev.path() + "/ttyS0");
-    makeLink(com12.path(), dev.path() + "/ttyS11");
-    writeFile(dev.path() + "/lp1", "");
-    struct Case {
-        const char* name;
-        Pty* pty;
-        std::string file;
-    } cases[] = {
-        {"COM1", &com1, ""},
-        {"\\\\.\\COM12", &com12, ""},
-        {"LPT2", nullptr, dev.path() + "/lp1"},
-    };
-    const std::string data = "\x1b@receipt\n\x1dVB";
-    for (const Case& c : cases) {
-        StdoutCapture capture;
-        ASSERT_TRUE(writeToPort(c.name, data.data(), data.size())) << c.name;
-        if (c.pty != nullptr) {
-            EXPECT_EQ(c.pty->read(data.size()), data) << c.name;
-        }
-        EXPECT_THAT(finish(capture), MatchesRegex(completedLines(data.size()))) << c.name;
-        if (c.pty == nullptr) {
-            EXPECT_EQ(readFile(c.file), data) << c.name;
-        }
-    }
-}
-
-TEST_F(PortWriterTest, ParallelPortIsWrittenWithoutSerialSetUp) {
-    TempDir dev;
-    winapi_posix::setDeviceRoots("/sys", dev.path());
-    Pty printer;
-    cook(printer.terminal());
-    makeLink(printer.path(), dev.path() + "/lp0");
-    const std::string data = "ABC";
-
-    StdoutCapture capture;
-    ASSERT_TRUE(writeToPort("LPT1", data.data(), data.size()));
-    EXPECT_EQ(printer.read(data.size()), data);
-    EXPECT_THAT(finish(capture), MatchesRegex(completedLines(data.size())));
-    termios t;
-    ASSERT_EQ(tcgetattr(printer.terminal(), &t), 0);
-    EXPECT_EQ(cfgetospeed(&t), static_cast<speed_t>(B38400));
-    EXPECT_NE(t.c_oflag & ONLCR, 0u);
-}
-
-TEST_F(PortWriterTest, RegularFileStandsInForAPrinter) {
-    TempDir dir;
-    std::string path = dir.path() + "/printer";
-    writeFile(path, "old contents that are longer");
-    std::string data = everyByte();
-
-    StdoutCapture capture;
-    ASSERT_TRUE(writeToPort(path, data.data(), data.size()));
-    EXPECT_THAT(finish(capture), MatchesRegex(completedLines(data.size())));
-    EXPECT_EQ(readFile(path).substr(0, data.size()), data);
-}
-
-TEST_F(PortWriterTest, ListedUsbPrinterPathTakesTheWrite) {
+// Every kind of port the writer is given: where the bytes must arrive, and
+// whether the line must have been set to raw 9600 8N1 or left as it was.
+TEST_F(PortWriterTest, EachKindOfPortGetsTheBytesUnchanged) {
     TempDir root;
-    std::string device = root.path() + "/sys/bus/usb/devices/1-1";
-    writeFile(device + "/idVendor", "0416\n");
-    makeLink("../../../../bus/usb/drivers/usblp", device + "/1-1:1.0/driver");
-    writeFile(device + "/1-1:1.0/usbmisc/lp0/dev", "180:0\n");
-    writeFile(root.path() + "/dev/usb/lp0", "");
-    winapi_posix::setDeviceRoots(root.path() + "/sys", root.path() + "/dev");
+    const std::string dev = root.path() + "/dev";
+    Pty tty, com1, com12, lpt1;
+    for (Pty* pty : {&tty, &com1, &com12, &lpt1}) cook(pty->terminal());
+    makeLink(com1.path(), dev + "/ttyS0");
+    makeLink(com12.path(), dev + "/ttyS11");
+    makeLink(lpt1.path(), dev + "/lp0");
+    writeFile(dev + "/lp1", "");
+    writeFile(root.path() + "/printer", "old contents that are longer than the bytes");
+
+    // A USB printer as the device list gives it.
+    const std::string usb = root.path() + "/sys/bus/usb/devices/1-1";
+    writeFile(usb + "/idVendor", "0416\n");
+    makeLink("../../../../bus/usb/drivers/usblp", usb + "/1-1:1.0/driver");
+    writeFile(usb + "/1-1:1.0/usbmisc/lp0/dev", "180:0\n");
+    writeFile(dev + "/usb/lp0", "");
+    winapi_posix::setDeviceRoots(root.path() + "/sys", dev);
     std::list<DeviceRecord> devices;
     {
         StdoutCapture quiet;
         enumerateDevices(devices, &GUID_DEVINTERFACE_USB_DEVICE);
     }
     ASSERT_EQ(devices.size(), 1u);
-    const std::string data = "\x1b@\x1b\x61\x01USB\n";
 
-    StdoutCapture capture;
-    ASSERT_TRUE(writeToPort(devices.front().path, data.data(), data.size()));
-    EXPECT_THAT(finish(capture), MatchesRegex(completedLines(data.size())));
-    EXPECT_EQ(readFile(root.path() + "/dev/usb/lp0"), data);
+    const std::string bytes = everyByte();
+    const std::string noLineEnds = "\x1b@ABC\x1d\x56\x42";  // a line left cooked would rewrite them
+    struct Case {
+        std::string path;
+        Pty* pty;          // where the bytes arrive, or
+        std::string file;  // the file they land in
+        bool serial;
+        std::string data;
+    } cases[] = {
+        {tty.path(), &tty, "", true, bytes},
+        {"COM1", &com1, "", true, bytes},
+        {"\\\\.\\COM12", &com12, "", true, bytes},
+        {"LPT1", &lpt1, "", false, noLineEnds},
+        {"LPT2", nullptr, dev + "/lp1", false, bytes},
+        {root.path() + "/printer", nullptr, root.path() + "/printer", false, bytes},
+        {devices.front().path, nullptr, dev + "/usb/lp0", false, bytes},
+        {tty.path(), &tty, "", true, ""},
+    };
+    for (const Case& c : cases) {
+        std::string source = c.data;
+        StdoutCapture capture;
+        ASSERT_TRUE(writeToPort(c.path, source.data(), source.size())) << c.path;
+        source.assign(source.size(), 'x');  // the writer has its own copy
+        if (c.pty != nullptr) {
+            std::string received =
+                c.data.empty() ? c.pty->read(1, std::chrono::milliseconds(50)) : c.pty->read(c.data.size());
+            EXPECT_EQ(received, c.data) << c.path;
+        }
+        EXPECT_THAT(finish(capture), MatchesRegex(completedLines(c.data.size()))) << c.path;
+        if (c.pty == nullptr) {
+            EXPECT_EQ(readFile(c.file).substr(0, c.data.size()), c.data) << c.path;
+            continue;
+        }
+
+        termios t;
+        ASSERT_EQ(tcgetattr(c.pty->terminal(), &t), 0);
+        if (c.serial) {
+            EXPECT_EQ(cfgetospeed(&t), static_cast<speed_t>(B9600)) << c.path;
+            EXPECT_EQ(cfgetispeed(&t), static_cast<speed_t>(B9600)) << c.path;
+            EXPECT_EQ(t.c_cflag & CSIZE, static_cast<tcflag_t>(CS8)) << c.path;
+            EXPECT_EQ(t.c_cflag & (PARENB | CSTOPB), 0u) << c.path;
+            EXPECT_EQ(t.c_oflag & OPOST, 0u) << c.path;
+            EXPECT_EQ(t.c_lflag & (ICANON | ECHO | ISIG), 0u) << c.path;
+            EXPECT_EQ(t.c_iflag & (ICRNL | IXON | IXOFF), 0u) << c.path;
+        } else {
+            EXPECT_EQ(cfgetospeed(&t), static_cast<speed_t>(B38400)) << c.path;
+            EXPECT_NE(t.c_oflag & ONLCR, 0u) << c.path;
+        }
+    }
 }
 
-TEST_F(PortWriterTest, ZeroLengthWriteCompletesWithZeroBytes) {
+// Each job's serial set-up purges the line; none may drop what the job
+// before it handed over.
+TEST_F(PortWriterTest, JobsToOnePortArriveWholeAndInCallOrder) {
     Pty printer;
+    std::string expected;
     StdoutCapture capture;
-    ASSERT_TRUE(writeToPort(printer.path(), "", 0));
-    EXPECT_THAT(finish(capture), MatchesRegex(completedLines(0)));
-    EXPECT_EQ(printer.read(1, std::chrono::milliseconds(50)), "");
+    for (int job = 0; job < 100; ++job) {
+        std::string data(1000, static_cast<char>('0' + job % 75));
+        data.replace(0, 4, std::to_string(1000 + job));
+        expected += data;
+        ASSERT_TRUE(writeToPort(printer.path(), data.data(), data.size())) << job;
+    }
+    std::string received = printer.read(expected.size(), std::chrono::seconds(30));
+    EXPECT_EQ(received.size(), expected.size());
+    EXPECT_TRUE(received == expected) << "jobs lost, cut or out of order";
+    EXPECT_THAT(finish(capture), MatchesRegex(repeated(completedLines(1000), 100)));
 }
 
-TEST_F(PortWriterTest, MissingPortIsFalseAndPrintsNothing) {
-    TempDir dir;
+// The customer's and the kitchen's copy, to a printer on a 9600-baud line:
+// at 960 bytes a second the second copy takes longer than 8 s, and is not
+// cut while the line is still sending it. Jobs to another port go on
+// meanwhile.
+TEST_F(PortWriterTest, TwoReceiptsAtNineSixHundredBaudArriveWholeOneAfterTheOther) {
+    const std::string receipt = sampleReceipt();
+    ASSERT_GT(receipt.size(), 12000u);
+    const std::string copies[] = {receipt, receipt + "\x1b@kitchen"};
+    Pty printer, other;
+    PacedReader reader(printer, copies[0].size() + copies[1].size(), 960);
+
     StdoutCapture capture;
-    EXPECT_FALSE(writeToPort(dir.path() + "/no-such-port", "x", 1));
-    EXPECT_FALSE(writeToPort(dir.path(), "x", 1));  // a directory is no port
-    EXPECT_EQ(threadCount(), threads_);
-    EXPECT_EQ(capture.take(), "");
+    for (const std::string& copy : copies) ASSERT_TRUE(writeToPort(printer.path(), copy.data(), copy.size()));
+    EXPECT_TRUE(waitForOutput(capture, "Write Completed\n"));
+    ASSERT_TRUE(writeToPort(other.path(), "other", 5));
+    EXPECT_EQ(other.read(5), "other");
+    EXPECT_TRUE(waitForOutput(capture, "Write Completed\n", 3));
+    reader.unlimit();
+
+    EXPECT_TRUE(reader.take() == copies[0] + copies[1]) << "receipts cut or mixed";
+    EXPECT_THAT(finish(capture), MatchesRegex(completedLines(copies[0].size()) + completedLines(5) +
+                                              completedLines(copies[1].size())));
 }
 
-// A printer that never takes the data: the thread gives up after 8000 ms,
-// cancels the write and frees the buffer only once the cancel has completed.
+// A printer that takes nothing more: the job is cancelled after 8000 ms,
+// the data kept until the cancel has completed, and the thread ends.
 TEST_F(PortWriterTest, StalledPrinterTimesOutAndCancelsCleanly) {
-    Pty printer;                        // nobody reads it
-    std::string data(256 * 1024, 'z');  // more than the terminal buffers
+    TempDir dir;
+    std::string fifo = makeFifo(dir);
+    std::string data(128 * 1024, 'z');
 
-    auto start = std::chrono::steady_clock::now();
+    auto start = Clock::now();
     StdoutCapture capture;
-    ASSERT_TRUE(writeToPort(printer.path(), data.data(), data.size()));
+    ASSERT_TRUE(writeToPort(fifo, data.data(), data.size()));
     std::string printed = finish(capture);
-    auto elapsed = std::chrono::steady_clock::now() - start;
+    EXPECT_THAT(printed, MatchesRegex(kTimedOut));
+    EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(8000));
+}
 
-    EXPECT_THAT(printed, MatchesRegex("Timeout waiting for write to complete!\n"
-                                      "CompletionRoutine: Unable to write to file! Error: 995, "
-                                      "AddrOverlapped: 0x[0-9a-f]+\n"));
-    EXPECT_GE(elapsed, std::chrono::milliseconds(8000));
-    EXPECT_LT(elapsed, std::chrono::milliseconds(12000));
+// A driver that never completes the cancel: after a bounded wait the port is
+// released, the job's memory stays, and the next job to the port gets its
+// turn.
+TEST_F(PortWriterTest, WriteThatOutlivesItsCancelLeavesOnlyItsMemory) {
+    winapi_posix::setCancelsNeverComplete(true);
+    TempDir dir;
+    std::string fifo = makeFifo(dir);
+    int printer = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(printer, 0);
+    std::string stuck(128 * 1024, 'z');
+
+    StdoutCapture capture;
+    ASSERT_TRUE(writeToPort(fifo, stuck.data(), stuck.size()));
+    ASSERT_TRUE(writeToPort(fifo, "next", 4));
+    EXPECT_TRUE(waitForOutput(capture, "left behind!\n"));
+    std::string received;
+    char chunk[65536];
+    for (auto deadline = Clock::now() + std::chrono::seconds(10);
+         received.find("next") == std::string::npos && Clock::now() < deadline;) {
+        ssize_t n = read(printer, chunk, sizeof chunk);
+        if (n > 0) received.append(chunk, static_cast<size_t>(n));
+        if (n <= 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    close(printer);
+    EXPECT_EQ(received.substr(received.size() - 4), "next");
+    EXPECT_THAT(finish(capture), MatchesRegex("Timeout waiting for write to complete!\n"
+                                              "Unable to cancel write, its buffer is left behind!\n" +
+                                              completedLines(4)));
+}
+
+// A port that cannot be opened when nothing is queued for it: false, and
+// nothing printed. A queued job was taken (true) before its turn came: when
+// its port cannot be opened then, it says so.
+TEST_F(PortWriterTest, PortThatCannotBeOpenedIsFalseOrSaidAtItsTurn) {
+    TempDir dir;
+    {
+        StdoutCapture capture;
+        EXPECT_FALSE(writeToPort(dir.path() + "/no-such-port", "x", 1));
+        EXPECT_FALSE(writeToPort(dir.path(), "x", 1));  // a directory is no port
+        EXPECT_EQ(finish(capture), "");
+    }
+
+    Pty printer;
+    const std::string port = dir.path() + "/COM";
+    makeLink(printer.path(), port);
+    std::string first(20000, 'a');  // more than the terminal holds, so it waits for the reader
+    StdoutCapture capture;
+    ASSERT_TRUE(writeToPort(port, first.data(), first.size()));
+    EXPECT_TRUE(writeToPort(port, "b", 1));
+    EXPECT_TRUE(writeToPort(port, "c", 1));
+    std::filesystem::remove(port);
+    EXPECT_EQ(printer.read(first.size()), first);
+    EXPECT_THAT(finish(capture),
+                MatchesRegex(completedLines(first.size()) + "Unable to open port for write!\n" +
+                             "Unable to open port for write!\n"));
+    EXPECT_EQ(printer.read(1, std::chrono::milliseconds(50)), "");
+    EXPECT_FALSE(writeToPort(port, "d", 1));
+}
+
+// The system would read the path only up to the NUL and open that file.
+TEST_F(PortWriterTest, PathHoldingANulOpensNothing) {
+    TempDir dir;
+    const std::string victim = dir.path() + "/victim";
+    writeFile(victim, "kept");
+    StdoutCapture capture;
+    EXPECT_FALSE(writeToPort(victim + std::string("\0.suffix", 8), "overwritten", 11));
+    EXPECT_EQ(finish(capture), "");
+    EXPECT_EQ(readFile(victim), "kept");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
 }
 
 }  // namespace

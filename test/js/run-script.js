@@ -1,0 +1,23 @@
+'use strict';
+// Runs a script in a node process of its own, with the add-on under test as
+// `Business` and `port` set: its exit code and standard output.
+const { spawn } = require('node:child_process');
+const { file } = require('./addon');
+
+function runScript(source, port) {
+  const script = `const { Business } = require(${JSON.stringify(file)}); const port = ${JSON.stringify(port)};\n${source}`;
+  return new Promise((resolve, reject) => {
+    const child = spawn(process.execPath, ['-e', script], { stdio: ['ignore', 'pipe', 'inherit'] });
+    let stdout = '';
+    child.stdout.setEncoding('utf8');
+    child.stdout.on('data', (chunk) => (stdout += chunk));
+    child.on('error', reject);
+    child.on('close', (code) => resolve({ code, stdout }));
+  });
+}
+
+// The two lines of a write that completed, whichever line ends the C runtime writes.
+const completedLines = (bytes) =>
+  new RegExp(`^CompletionRoutine: Transferred: ${bytes} Bytes, AddrOverlapped: \\S+\\r?\\nWrite Completed\\r?\\n$`);
+
+module.exports = { runScript, completedLines };
