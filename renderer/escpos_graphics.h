@@ -2,11 +2,9 @@
 // the closing image. Each returns false only when the output cannot grow.
 #pragma once
 
-#include <rapidjson/document.h>
-
+#include "json_types.h"
 #include "output_buffer.h"
 #include "template_items.h"
 
-bool renderSymbolItem(OutputBuffer& out, ItemType type, const rapidjson::Value& item,
-                      const rapidjson::Value& data);
+bool renderSymbolItem(OutputBuffer& out, ItemType type, const JsonValue& item, const JsonValue& data);
 bool renderClosingImage(OutputBuffer& out, unsigned char* imageData, int imageLen, int threshold);
