@@ -1,5 +1,7 @@
 // The graphic parts of an ESC/POS receipt: "barcode" and "qrcode" items and
-// the closing image. Each returns false only when the output cannot grow.
+// the closing image. Each returns false only when the output cannot grow;
+// memory that runs out in making a symbol or the picture throws
+// std::bad_alloc, never leaving the item without it.
 #pragma once
 
 #include "json_types.h"
