@@ -92,7 +92,8 @@ void QrPngWriteOnly(benchmark::State& state) {
     state.counters["modules"] = code->width;
     for (auto _ : state) {
         size_t len = 0;
-        unsigned char* png = qr_to_png(code, &len);
+        bool outOfMemory = false;
+        unsigned char* png = qr_to_png(code, &len, &outOfMemory);
         benchmark::DoNotOptimize(png);
         std::free(png);
     }

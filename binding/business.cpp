@@ -104,10 +104,11 @@ Napi::Value Business::generateOpenMoneyBoxCommand(const Napi::CallbackInfo& info
     return Napi::Buffer<char>::Copy(info.Env(), cmd.get(), static_cast<size_t>(len));
 }
 
-// Memory that runs out in a render (the argument texts, the texts of the
-// receipt, its layout, its output) ends the call as a render that fails does,
-// with "error result": never a receipt that lacks a part, never another error.
-// Everything held is released on the way out.
+// Memory that runs out in a render (the argument texts, their JSON documents,
+// the texts of the receipt, its layout, its barcodes, QR codes and picture,
+// its output) ends the call as a render that fails does, with "error result":
+// never a receipt that lacks a part, never another error. Everything held is
+// released on the way out.
 Napi::Value Business::generateEscPosCommands(const Napi::CallbackInfo& info) try {
     Napi::Env env = info.Env();
     if (info.Length() < 3) throw Napi::TypeError::New(env, "params length error");

@@ -1,10 +1,9 @@
 // The placeholder functions: a group key, NUL, an element key, NUL, a rule,
 // NUL, then the data (JSON).
-#include <rapidjson/document.h>
-
 #include <cstdlib>
 
 #include "fuzz_input.h"
+#include "json_types.h"
 #include "placeholder.h"
 #include "template_model.h"
 
@@ -26,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const auto format = getRuleStrAndElements(rule);
     if (format.second.size() != found) std::abort();
 
-    rapidjson::Document doc;
+    JsonTree doc;
     doc.Parse(json.c_str(), json.size());
     if (doc.HasParseError()) doc.SetObject();
     try {

@@ -1,6 +1,8 @@
 // Code 128 barcodes: drawn as a raster image, or sent as the printer's own
 // CODE128 command.
+#include <cerrno>
 #include <cstddef>
+#include <new>
 #include <string>
 
 #include "code128.h"
@@ -18,6 +20,9 @@ char* EscPos::barcode(const std::string& text, int& len) {
     char modules[kBarcodeModules];
     const size_t n =
         code128_encode_gs1(text.c_str(), modules, estimate < kBarcodeModules ? estimate : kBarcodeModules);
+    // A text that cannot be encoded prints a picture 0 dots wide; one the
+    // encoder had no memory for is no such text.
+    if (n == 0 && errno == ENOMEM) throw std::bad_alloc();
 
     BitRow row(2 * n);
     for (size_t i = 0; i < n; ++i) {

@@ -1,15 +1,45 @@
 // Encoded images to dots by their brightness, and dots to the raster command.
 #include <climits>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <memory>
+#include <new>
 #include <utility>
 #include <vector>
 
 #include "escpos.h"
 #include "image_guard.h"
 #include "luminance.h"
+
+namespace {
+
+// stb_image's heap, which notes a block it could not get: memory that runs
+// out is no picture that cannot be decoded, and stb_image does not always
+// say that it was memory (nothing when it cannot have the buffer for a
+// PNG's inflated data, say).
+thread_local bool stbHeapFailed = false;
+
+void* stbMalloc(size_t size) {
+    void* block = std::malloc(size);
+    if (block == nullptr && size != 0) stbHeapFailed = true;
+    return block;
+}
+
+// Not inlined: GCC would then take the old block that stb_image frees after
+// a failed realloc for one used after it was freed.
+[[gnu::noinline]] void* stbRealloc(void* block, size_t size) {
+    void* grown = std::realloc(block, size);
+    if (grown == nullptr && size != 0) stbHeapFailed = true;
+    return grown;
+}
+
+}  // namespace
+
+#define STBI_MALLOC(size) stbMalloc(size)
+#define STBI_REALLOC(block, size) stbRealloc(block, size)
+#define STBI_FREE(block) std::free(block)
 
 // The one definition of stb_image in the module. Sides over 65535 dots are
 // refused before decoding already; stb_image refuses them too, should any
@@ -89,9 +119,15 @@ BitImage EscPos::loadImage(const std::string& path, int threshold) {
 }
 
 BitImage EscPos::loadImageFromMemory(unsigned char* data, int len, int threshold) {
-    if (data == nullptr || len <= 0 || !imageMayBeDecoded(data, len)) return BitImage();
+    if (data == nullptr || len <= 0) return BitImage();
+    stbHeapFailed = false;
     int width = 0, height = 0, channels = 0;
-    unsigned char* pixels = stbi_load_from_memory(data, len, &width, &height, &channels, 0);
+    unsigned char* pixels = imageMayBeDecoded(data, len)
+                                ? stbi_load_from_memory(data, len, &width, &height, &channels, 0)
+                                : nullptr;
+    // Bytes that cannot be decoded print an empty picture; bytes that memory
+    // ran out for are no such bytes.
+    if (pixels == nullptr && stbHeapFailed) throw std::bad_alloc();
     return decoded(pixels, width, height, channels, threshold);
 }
 

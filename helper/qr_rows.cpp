@@ -58,9 +58,9 @@ BitImage qrPngRows(unsigned char* png, int len) {
 
 char* EscPos::qrCode(const std::string& text, int& len) {
     size_t length = 0;
-    unsigned char* png = qrencode(text, length);
+    std::unique_ptr<unsigned char, void (*)(void*)> png(qrencode(text, length), std::free);
     if (!png) return nullptr;
-    BitImage rows = qrPngRows(png, static_cast<int>(length));
-    std::free(png);
+    BitImage rows = qrPngRows(png.get(), static_cast<int>(length));
+    png.reset();  // before the raster command takes its room
     return image(rows, len);
 }

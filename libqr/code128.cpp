@@ -1,5 +1,6 @@
 #include "code128.h"
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -57,6 +58,7 @@ struct code128_search {
     uint32_t* narrowest;
     size_t positions;
     bool failed;
+    bool out_of_memory;  // why it failed, when it did
 };
 
 constexpr uint32_t kTaken = 0x80000000u;
@@ -165,7 +167,10 @@ bool make_room(code128_search* s) {
         if (s->capacity > INT32_MAX - 1024) return false;
         const int32_t capacity = s->capacity + 1024;
         void* grown = std::realloc(s->nodes, sizeof(code128_node) * static_cast<size_t>(capacity));
-        if (!grown) return false;
+        if (!grown) {
+            s->out_of_memory = true;
+            return false;
+        }
         s->nodes = static_cast<code128_node*>(grown);
         s->capacity = capacity;
     }
@@ -238,6 +243,12 @@ void code128_expand_node(code128_search* s) {
     if (!ok) s->failed = true;
 }
 
+// A result of 0, errno saying why.
+size_t no_symbol(int error) {
+    errno = error;
+    return 0;
+}
+
 void write_symbol(unsigned char*& out, int value) {
     const unsigned pattern = code128_symbol_patterns[value];
     for (int bit = 10; bit >= 0; --bit) *out++ = (pattern >> bit) & 1 ? 0xFF : 0x00;
@@ -248,13 +259,13 @@ void write_symbol(unsigned char*& out, int value) {
 extern "C" size_t code128_estimate_len(const char* text) { return ((std::strlen(text) * 11) / 10 + 5) * 11; }
 
 extern "C" size_t code128_encode_bytes(const char* bytes, char* out, size_t maxlength) {
-    if (maxlength < 66) return 0;
+    if (maxlength < 66) return no_symbol(EINVAL);
     if (maxlength > kMaxLength) maxlength = kMaxLength;
 
     code128_search s{};
     s.capacity = 256;
     s.nodes = static_cast<code128_node*>(std::malloc(sizeof(code128_node) * 256));
-    if (!s.nodes) return 0;
+    if (!s.nodes) return no_symbol(ENOMEM);
     s.best = -1;
     s.budget = maxlength - kFrameModules;
     s.start = bytes;
@@ -265,7 +276,7 @@ extern "C" size_t code128_encode_bytes(const char* bytes, char* out, size_t maxl
     s.narrowest = static_cast<uint32_t*>(std::malloc(sizeof(uint32_t) * 3 * s.positions));
     if (!s.narrowest) {
         std::free(s.nodes);
-        return 0;
+        return no_symbol(ENOMEM);
     }
     find_narrowest(&s);
 
@@ -283,14 +294,14 @@ extern "C" size_t code128_encode_bytes(const char* bytes, char* out, size_t maxl
 
     if (s.failed || s.best == -1) {
         std::free(s.nodes);
-        return 0;
+        return no_symbol(s.out_of_memory ? ENOMEM : EINVAL);
     }
 
     const size_t n = s.budget / 11;
     unsigned char* symbols = static_cast<unsigned char*>(std::malloc(n));
     if (!symbols) {
         std::free(s.nodes);
-        return 0;
+        return no_symbol(ENOMEM);
     }
     size_t p = n - 1;
     const code128_node* node = &s.nodes[s.best];
@@ -327,7 +338,7 @@ extern "C" size_t code128_encode_bytes(const char* bytes, char* out, size_t maxl
 extern "C" size_t code128_encode_gs1(const char* text, char* out, size_t maxlength) {
     const size_t len = std::strlen(text);
     char* copy = static_cast<char*>(std::malloc(len + 1));
-    if (!copy) return 0;
+    if (!copy) return no_symbol(ENOMEM);
     char* w = copy;
     for (size_t i = 0; i < len;) {
         if (len - i >= 6 && std::memcmp(text + i, "[FNC1]", 6) == 0) {
@@ -340,6 +351,8 @@ extern "C" size_t code128_encode_gs1(const char* text, char* out, size_t maxleng
     }
     *w = 0;
     const size_t result = code128_encode_bytes(copy, out, maxlength);
+    const int error = errno;
     std::free(copy);
+    errno = error;  // free need not keep it
     return result;
 }

@@ -13,8 +13,9 @@ extern "C" {
 size_t code128_estimate_len(const char* text);
 
 // Encodes text ("[FNC1]" marks FNC1, spaces are dropped) into out, which holds
-// maxlength bytes. Returns the modules written, or 0 (out untouched) when the
-// text cannot be encoded within maxlength.
+// maxlength bytes. Returns the modules written, or 0 (out untouched) with
+// errno EINVAL when the text cannot be encoded within maxlength, ENOMEM when
+// memory ran out.
 size_t code128_encode_gs1(const char* text, char* out, size_t maxlength);
 
 // The encoder proper, on a 0-ended byte string in which 0xF1 to 0xF4 stand for

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "qrpng_internal.h"
 
@@ -72,6 +73,7 @@ void qr_png_write(png_structp png, png_bytep data, png_size_t length) {
     if (!grown) {
         // Back to the error point of qr_to_png, without libpng's message.
         buf->failed = true;
+        buf->out_of_memory = true;
         png_longjmp(png, 1);
     }
     buf->data = static_cast<unsigned char*>(grown);
@@ -79,9 +81,21 @@ void qr_png_write(png_structp png, png_bytep data, png_size_t length) {
     buf->size += length;
 }
 
+namespace {
+
+// libpng's allocations, its own and zlib's, noted in the buffer when they fail.
+png_voidp qr_png_malloc(png_structp png, png_alloc_size_t size) {
+    void* block = std::malloc(size);
+    if (!block) static_cast<qr_png_buffer*>(png_get_mem_ptr(png))->out_of_memory = true;
+    return block;
+}
+
+}  // namespace
+
 // Only C objects live in this function: libpng reports errors by longjmp.
-unsigned char* qr_to_png(const QRcode* code, size_t* length) {
+unsigned char* qr_to_png(const QRcode* code, size_t* length, bool* out_of_memory) {
     *length = 0;
+    *out_of_memory = true;  // what fails first below is an allocation
     const size_t side = static_cast<size_t>(code->width + 2 * kMarginModules) * kModulePixels;
     png_bytep row = static_cast<png_bytep>(std::malloc((side + 7) / 8));
     png_colorp palette = static_cast<png_colorp>(std::malloc(2 * sizeof(png_color)));
@@ -95,9 +109,11 @@ unsigned char* qr_to_png(const QRcode* code, size_t* length) {
         return nullptr;
     }
 
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_structp png = png_create_write_struct_2(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr, out,
+                                                qr_png_malloc, nullptr);
     if (!png) {
         std::fputs("Failed to initialize PNG writer.\n", stderr);
+        *out_of_memory = out->out_of_memory;
         std::free(row);
         std::free(palette);
         std::free(out);
@@ -107,6 +123,7 @@ unsigned char* qr_to_png(const QRcode* code, size_t* length) {
     if (!info) {
         std::fputs("Failed to initialize PNG write.\n", stderr);
         png_destroy_write_struct(&png, nullptr);
+        *out_of_memory = out->out_of_memory;
         std::free(row);
         std::free(palette);
         std::free(out);
@@ -124,6 +141,7 @@ unsigned char* qr_to_png(const QRcode* code, size_t* length) {
         *length = out->size;
     }
     png_destroy_write_struct(&png, &info);
+    *out_of_memory = !image && out->out_of_memory;
     std::free(row);
     std::free(palette);
     std::free(out);
@@ -134,13 +152,17 @@ unsigned char* qrencode(const std::string& text, size_t& outLen) {
     outLen = 0;
     QRcode* code = QRcode_encodeString(text.c_str(), 0, QR_ECLEVEL_L, QR_MODE_8, 1);
     if (!code) {
-        if (errno == ERANGE)
+        const int error = errno;
+        if (error == ERANGE)
             std::fputs("Failed to encode the input data: Input data too large\n", stderr);
         else
             std::perror("Failed to encode the input data");
+        if (error == ENOMEM) throw std::bad_alloc();
         return nullptr;
     }
-    unsigned char* png = qr_to_png(code, &outLen);
+    bool outOfMemory = false;
+    unsigned char* png = qr_to_png(code, &outLen, &outOfMemory);
     QRcode_free(code);
+    if (outOfMemory) throw std::bad_alloc();
     return png;
 }

@@ -8,5 +8,6 @@
 // of the QR code of text, as a malloc block of outLen bytes that the caller
 // releases with free. When the text cannot be encoded (empty, or more than
 // version 40 at level L holds) or the image cannot be written, a message goes
-// to standard error and the result is null with outLen 0.
+// to standard error and the result is null with outLen 0. When memory runs
+// out, std::bad_alloc is thrown in place of that null, all released.
 unsigned char* qrencode(const std::string& text, size_t& outLen);

@@ -15,8 +15,6 @@
 //   const char* lineEnd
 #pragma once
 
-#include <rapidjson/document.h>
-
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -24,6 +22,7 @@
 #include <string_view>
 #include <vector>
 
+#include "json_types.h"
 #include "placeholder.h"
 #include "template_model.h"
 
@@ -95,8 +94,8 @@ struct Column {
 // as 0. Only the texts of columns of several lines are kept while the row is
 // written, so a row takes little more memory than its texts.
 template <typename Format>
-void layoutColumns(std::string& out, const rapidjson::Value& data, const std::string& groupKey,
-                   const Element* first, size_t count, int lineWidth, const Format& format) {
+void layoutColumns(std::string& out, const JsonValue& data, const std::string& groupKey, const Element* first,
+                   size_t count, int lineWidth, const Format& format) {
     using namespace column_layout;
     // The columns that lay out, in order; a row of a few needs no heap.
     Column few[8];

@@ -12,8 +12,7 @@ int symbolAlignment(const std::string& textAlign) { return textAlign == "right" 
 
 }  // namespace
 
-bool renderSymbolItem(OutputBuffer& out, ItemType type, const rapidjson::Value& item,
-                      const rapidjson::Value& data) {
+bool renderSymbolItem(OutputBuffer& out, ItemType type, const JsonValue& item, const JsonValue& data) {
     std::string textAlign;
     const std::string text = symbolText(item, data, &textAlign);
     if (text.empty()) return true;

@@ -147,12 +147,12 @@ struct EscPosColumns {
 
 }  // namespace
 
-void appendMultiText(std::string& out, const rapidjson::Value& data, const std::string& groupKey,
+void appendMultiText(std::string& out, const JsonValue& data, const std::string& groupKey,
                      const Element* first, size_t count, int lineWidth, const LineCommands& commands) {
     layoutColumns(out, data, groupKey, first, count, lineWidth, EscPosColumns(commands));
 }
 
-std::string templateMultiText(const rapidjson::Value& data, const std::string& groupKey,
+std::string templateMultiText(const JsonValue& data, const std::string& groupKey,
                               const std::vector<Element>& columns, int lineWidth) {
     std::string out;
     appendMultiText(out, data, groupKey, columns.data(), columns.size(), lineWidth, LineCommands());

@@ -3,12 +3,11 @@
 // hold NUL bytes and are handled by their length.
 #pragma once
 
-#include <rapidjson/document.h>
-
 #include <cstddef>
 #include <string>
 #include <vector>
 
+#include "json_types.h"
 #include "template_model.h"
 
 // Columns of a printed line: 32 on 58 mm paper, 48 on any other.
@@ -16,7 +15,7 @@ inline int lineWidthForPaper(int paperWidth) { return paperWidth == 58 ? 32 : 48
 
 std::string templateTextWithText(const std::string& text, const ElementStyle& style);
 std::string templateSeparator(int lineWidth);
-std::string templateMultiText(const rapidjson::Value& data, const std::string& groupKey,
+std::string templateMultiText(const JsonValue& data, const std::string& groupKey,
                               const std::vector<Element>& columns, int lineWidth);
 // Size and emphasis commands, then the piece.
 void templateMultiTextCell(std::string& line, bool large, bool largeH, bool largeW, bool bold,
@@ -41,5 +40,5 @@ struct LineCommands {
 void appendTextWithText(std::string& out, const std::string& text, const ElementStyle& style,
                         const LineCommands& commands);
 void appendSeparator(std::string& out, int lineWidth, const LineCommands& commands);
-void appendMultiText(std::string& out, const rapidjson::Value& data, const std::string& groupKey,
+void appendMultiText(std::string& out, const JsonValue& data, const std::string& groupKey,
                      const Element* first, size_t count, int lineWidth, const LineCommands& commands);

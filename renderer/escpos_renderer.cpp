@@ -1,7 +1,5 @@
 #include "escpos_renderer.h"
 
-#include <rapidjson/document.h>
-
 #include <memory>
 
 #include "escpos.h"
@@ -9,6 +7,7 @@
 #include "escpos_lines.h"
 #include "item_walk.h"
 #include "json_document.h"
+#include "json_types.h"
 #include "output_buffer.h"
 #include "placeholder.h"
 #include "rows.h"
@@ -25,7 +24,7 @@ void appendFeed(std::string& out, int lines) {
 
 RowSteps escPosSteps(int lineWidth, const LineCommands& commands) {
     RowSteps steps;
-    steps.columns = [lineWidth, &commands](std::string& out, const rapidjson::Value& data,
+    steps.columns = [lineWidth, &commands](std::string& out, const JsonValue& data,
                                            const std::string& groupKey, const Element* first, size_t count) {
         appendMultiText(out, data, groupKey, first, count, lineWidth, commands);
     };
@@ -43,7 +42,7 @@ unsigned char* generateWithTemplate(const std::string& templateJson, const std::
                                     int paperWidth, unsigned char* imageData, int imageLen, int threshold,
                                     int& outLen) {
     const JsonDocument dataDoc(dataJson);
-    const rapidjson::Value& data = dataDoc.get();
+    const JsonValue& data = dataDoc.get();
     if (!data.IsObject()) return nullptr;
 
     OutputBuffer out;
@@ -52,14 +51,14 @@ unsigned char* generateWithTemplate(const std::string& templateJson, const std::
     if (!out.appendCommand(EscPos::initPrinter)) return nullptr;
 
     const JsonDocument tmplDoc(templateJson);
-    const rapidjson::Value& tmpl = tmplDoc.get();
+    const JsonValue& tmpl = tmplDoc.get();
     if (tmpl.IsArray()) {
         const LineCommands commands;
         std::string itemText;  // reused from item to item, and so is its capacity
         ItemSteps steps;
         steps.rows = escPosSteps(lineWidth, commands);
         steps.newline = appendFeed;
-        steps.symbol = [&](ItemType type, const rapidjson::Value& item) {
+        steps.symbol = [&](ItemType type, const JsonValue& item) {
             return renderSymbolItem(out, type, item, data);
         };
         steps.begin = [&]() -> std::string& {

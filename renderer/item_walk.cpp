@@ -2,9 +2,9 @@
 
 #include "placeholder.h"
 
-bool renderItems(const rapidjson::Value& tmpl, const rapidjson::Value& data, const ItemSteps& steps) {
+bool renderItems(const JsonValue& tmpl, const JsonValue& data, const ItemSteps& steps) {
     if (!tmpl.IsArray()) return true;
-    for (const rapidjson::Value& item : tmpl.GetArray()) {
+    for (const JsonValue& item : tmpl.GetArray()) {
         const ItemType type = itemType(item);
         if (type == ItemType::None) continue;
         if (type == ItemType::Barcode || type == ItemType::Qrcode) {
@@ -15,7 +15,7 @@ bool renderItems(const rapidjson::Value& tmpl, const rapidjson::Value& data, con
         bool kept = true;
         switch (type) {
             case ItemType::Newline:
-                if (const rapidjson::Value* elements = itemElements(item)) {
+                if (const JsonValue* elements = itemElements(item)) {
                     steps.newline(text, newlineCount(Elements(*elements)));
                 }
                 break;
@@ -36,8 +36,8 @@ bool renderItems(const rapidjson::Value& tmpl, const rapidjson::Value& data, con
     return true;
 }
 
-std::string symbolText(const rapidjson::Value& item, const rapidjson::Value& data, std::string* textAlign) {
-    const rapidjson::Value* elementsValue = itemElements(item);
+std::string symbolText(const JsonValue& item, const JsonValue& data, std::string* textAlign) {
+    const JsonValue* elementsValue = itemElements(item);
     if (elementsValue == nullptr) return std::string();
     const Elements elements(*elementsValue);
     if (elements.list.empty()) return std::string();

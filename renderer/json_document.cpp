@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-void parseJson(rapidjson::Document& doc, const std::string& json) {
+void parseJson(JsonTree& doc, const std::string& json) {
     doc.Parse<rapidjson::kParseIterativeFlag>(json.data(), json.size());
 }
 
@@ -16,7 +16,7 @@ constexpr int kRecursiveDepth = 100;
 class DepthLimit {
 public:
     using Ch = char;
-    DepthLimit(rapidjson::Document& doc, int limit) : doc_(doc), left_(limit) {}
+    DepthLimit(JsonTree& doc, int limit) : doc_(doc), left_(limit) {}
     bool tooDeep() const { return tooDeep_; }
 
     bool Null() { return doc_.Null(); }
@@ -54,7 +54,7 @@ private:
         return true;
     }
 
-    rapidjson::Document& doc_;
+    JsonTree& doc_;
     int left_;
     bool tooDeep_ = false;
 };
@@ -68,10 +68,10 @@ JsonDocument::JsonDocument(const std::string& json) {
     if (json.find('\0') != std::string::npos) return;
     text_ = json;
     bool tooDeep = false;
-    auto parse = [this, &tooDeep](rapidjson::Document& doc) {
+    auto parse = [this, &tooDeep](JsonTree& doc) {
         DepthLimit limited(doc, kRecursiveDepth);
         rapidjson::InsituStringStream in(&text_[0]);
-        rapidjson::Reader reader;
+        JsonReader reader;
         const bool ok = !reader.Parse<rapidjson::kParseInsituFlag>(in, limited).IsError();
         tooDeep = limited.tooDeep();
         return ok;

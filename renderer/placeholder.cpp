@@ -43,19 +43,19 @@ std::pair<std::string, std::vector<std::string>> getRuleStrAndElements(const std
     return result;
 }
 
-std::string checkStringValue(const rapidjson::Value& value) {
+std::string checkStringValue(const JsonValue& value) {
     if (!value.IsString()) return std::string();
     return stringUpToNul(value);
 }
 
-std::string parseRuleStr(const std::string& rule, const rapidjson::Value& obj) {
+std::string parseRuleStr(const std::string& rule, const JsonValue& obj) {
     if (!obj.IsObject()) return rule;
     std::string result;
     result.reserve(rule.size());
     size_t copied = 0, start = 0, end = 0;
     while (findPlaceholder(rule, copied, start, end)) {
         result.append(rule, copied, start - copied);
-        const rapidjson::Value* v = findMember(obj, rule.data() + start + 2, end - start - 4);
+        const JsonValue* v = findMember(obj, rule.data() + start + 2, end - start - 4);
         if (v == nullptr) {
             result.append(rule, start, end - start);  // stays as written
         } else if (v->IsString()) {
@@ -70,23 +70,23 @@ std::string parseRuleStr(const std::string& rule, const rapidjson::Value& obj) {
 }
 
 std::string parseRuleText(const std::string& rule, const std::string& groupKey, const Element& element,
-                          const rapidjson::Value& data) {
+                          const JsonValue& data) {
     try {
         if (rule.empty()) {
-            const rapidjson::Value* scope = &data;
+            const JsonValue* scope = &data;
             if (!groupKey.empty()) {
                 scope = findMember(data, groupKey);
                 if (scope == nullptr) return std::string();
             }
-            const rapidjson::Value* v = findMember(*scope, element.key);
+            const JsonValue* v = findMember(*scope, element.key);
             return v == nullptr ? std::string() : checkStringValue(*v);
         }
-        const rapidjson::Value* scope = &data;
+        const JsonValue* scope = &data;
         if (!groupKey.empty()) {
-            const rapidjson::Value* group = findMember(data, groupKey);
+            const JsonValue* group = findMember(data, groupKey);
             if (group != nullptr) scope = group;
         }
-        const rapidjson::Value* inner = findMember(*scope, element.key);
+        const JsonValue* inner = findMember(*scope, element.key);
         if (inner != nullptr) scope = inner;
         return parseRuleStr(rule, *scope);
     } catch (int) {  // a member that is no string; running out of memory passes on

@@ -2,13 +2,12 @@
 // letters between double braces) stands for a string member of a data object.
 #pragma once
 
-#include <rapidjson/document.h>
-
 #include <cstddef>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "json_types.h"
 #include "template_model.h"
 
 // The first placeholder at or after `from`: its start and the end just past
@@ -19,15 +18,15 @@ bool findPlaceholder(const std::string& rule, size_t from, size_t& start, size_t
 std::pair<std::string, std::vector<std::string>> getRuleStrAndElements(const std::string& rule);
 
 // The text of a string value, else the empty text.
-std::string checkStringValue(const rapidjson::Value& value);
+std::string checkStringValue(const JsonValue& value);
 
 // The rule filled from the members of obj. A placeholder whose member is
 // absent stays as written; one whose member is not a string throws the int -1.
 // A value that is not an object gives the rule unchanged.
-std::string parseRuleStr(const std::string& rule, const rapidjson::Value& obj);
+std::string parseRuleStr(const std::string& rule, const JsonValue& obj);
 
 // The text of an element, from its key, its rule, the item's group key and
 // the data. A placeholder whose member is not a string gives the empty text;
 // running out of memory passes to the caller.
 std::string parseRuleText(const std::string& rule, const std::string& groupKey, const Element& element,
-                          const rapidjson::Value& data);
+                          const JsonValue& data);

@@ -42,8 +42,7 @@ namespace {
 // Returns true when a full-line text or a row of columns was not empty.
 template <typename FullText>
 bool runGroups(std::string& out, const std::vector<RowGroup>& groups, const std::vector<Element>& list,
-               const rapidjson::Value& data, const std::string& groupKey, const RowSteps& steps,
-               FullText fullText) {
+               const JsonValue& data, const std::string& groupKey, const RowSteps& steps, FullText fullText) {
     bool kept = false;
     for (const RowGroup& g : groups) {
         switch (g.kind) {
@@ -76,7 +75,7 @@ bool runGroups(std::string& out, const std::vector<RowGroup>& groups, const std:
 // A full-line table cell: its rule filled from `scope`; a member of the wrong
 // kind leaves the cell empty. Running out of memory passes on: a receipt
 // must not come out with a cell missing.
-std::string cellText(const std::string& rule, const rapidjson::Value& scope) {
+std::string cellText(const std::string& rule, const JsonValue& scope) {
     try {
         return parseRuleStr(rule, scope);
     } catch (int) {
@@ -84,8 +83,8 @@ std::string cellText(const std::string& rule, const rapidjson::Value& scope) {
     }
 }
 
-bool separatorFlag(const rapidjson::Value& item) {
-    const rapidjson::Value* v = findMember(item, "separator", 9);
+bool separatorFlag(const JsonValue& item) {
+    const JsonValue* v = findMember(item, "separator", 9);
     if (v == nullptr) return false;
     if (v->IsBool()) return v->GetBool();
     if (v->IsInt()) return v->GetInt() != 0;
@@ -94,15 +93,14 @@ bool separatorFlag(const rapidjson::Value& item) {
 
 }  // namespace
 
-bool layoutTextRows(std::string& out, const rapidjson::Value& data, const std::string& groupKey,
+bool layoutTextRows(std::string& out, const JsonValue& data, const std::string& groupKey,
                     const std::vector<Element>& list, const RowSteps& steps) {
     return runGroups(out, groupRows(list), list, data, groupKey, steps,
                      [&](const Element& el) { return parseRuleText(el.rule, groupKey, el, data); });
 }
 
-bool layoutTextItem(std::string& out, const rapidjson::Value& item, const rapidjson::Value& data,
-                    const RowSteps& steps) {
-    const rapidjson::Value* elementsValue = itemElements(item);
+bool layoutTextItem(std::string& out, const JsonValue& item, const JsonValue& data, const RowSteps& steps) {
+    const JsonValue* elementsValue = itemElements(item);
     if (elementsValue == nullptr) return false;
     const std::string groupKey = itemGroupKey(item);
     const Elements elements(*elementsValue);
@@ -115,18 +113,17 @@ bool layoutTextItem(std::string& out, const rapidjson::Value& item, const rapidj
     return true;
 }
 
-bool layoutTable(std::string& out, const rapidjson::Value& item, const rapidjson::Value& data,
-                 const RowSteps& steps) {
+bool layoutTable(std::string& out, const JsonValue& item, const JsonValue& data, const RowSteps& steps) {
     const std::string tableKey = itemGroupKey(item);
     if (tableKey.empty()) return false;
-    const rapidjson::Value* elementsValue = itemElements(item);
+    const JsonValue* elementsValue = itemElements(item);
     if (elementsValue == nullptr) return false;
-    const rapidjson::Value* rows = findMember(data, tableKey);
+    const JsonValue* rows = findMember(data, tableKey);
     if (rows == nullptr || !rows->IsArray() || rows->Empty()) return false;
     const bool separated = separatorFlag(item);
     const std::string noGroup;
 
-    const rapidjson::Value* headersValue = findMember(item, "headers", 7);
+    const JsonValue* headersValue = findMember(item, "headers", 7);
     if (headersValue != nullptr && headersValue->IsArray()) {
         Elements headers(*headersValue);
         runGroups(out, groupRows(headers.list), headers.list, data, noGroup, steps, [&](const Element& el) {
@@ -138,10 +135,10 @@ bool layoutTable(std::string& out, const rapidjson::Value& item, const rapidjson
     const std::vector<RowGroup> groups = groupRows(cells.list);  // the same for every row
     const rapidjson::SizeType count = rows->Size();
     for (rapidjson::SizeType r = 0; r < count; ++r) {
-        const rapidjson::Value& row = (*rows)[r];
+        const JsonValue& row = (*rows)[r];
         runGroups(out, groups, cells.list, row, noGroup, steps, [&](const Element& el) {
             if (!el.rule.empty()) return cellText(el.rule, row);
-            const rapidjson::Value* v = findMember(row, el.key);
+            const JsonValue* v = findMember(row, el.key);
             return v != nullptr && v->IsString() ? stringUpToNul(*v) : std::string();
         });
         if (separated && r + 1 < count) steps.separator(out);

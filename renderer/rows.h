@@ -2,13 +2,12 @@
 // each with its own steps.
 #pragma once
 
-#include <rapidjson/document.h>
-
 #include <cstddef>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "json_types.h"
 #include "template_model.h"
 
 // What a renderer writes for each part of a row; every step appends to the
@@ -16,7 +15,7 @@
 struct RowSteps {
     // One row of columns: the elements first[0] to first[count - 1], reading
     // `data` with `groupKey`.
-    std::function<void(std::string& out, const rapidjson::Value& data, const std::string& groupKey,
+    std::function<void(std::string& out, const JsonValue& data, const std::string& groupKey,
                        const Element* first, size_t count)>
         columns;
     // One full line of a text that is not empty.
@@ -43,17 +42,15 @@ std::vector<RowGroup> groupRows(const std::vector<Element>& list);
 // A "text" item of several elements. Returns the kept flag: true when a
 // full-line text or a row of columns came out non-empty; only then does the
 // item text belong in the output.
-bool layoutTextRows(std::string& out, const rapidjson::Value& data, const std::string& groupKey,
+bool layoutTextRows(std::string& out, const JsonValue& data, const std::string& groupKey,
                     const std::vector<Element>& list, const RowSteps& steps);
 
 // A "text" item: one element is one full line of its text, several are laid
 // out in rows. Returns the kept flag, as layoutTextRows does; an item without
 // elements or with an empty text keeps nothing.
-bool layoutTextItem(std::string& out, const rapidjson::Value& item, const rapidjson::Value& data,
-                    const RowSteps& steps);
+bool layoutTextItem(std::string& out, const JsonValue& item, const JsonValue& data, const RowSteps& steps);
 
 // A "table" item: the optional header against the top-level data, then the
 // rows of the data array that the item's "key" names. Returns false when the
 // item is skipped (nothing appended).
-bool layoutTable(std::string& out, const rapidjson::Value& item, const rapidjson::Value& data,
-                 const RowSteps& steps);
+bool layoutTable(std::string& out, const JsonValue& item, const JsonValue& data, const RowSteps& steps);

@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
-ItemType itemType(const rapidjson::Value& item) {
-    const rapidjson::Value* type = findMember(item, "type", 4);
+ItemType itemType(const JsonValue& item) {
+    const JsonValue* type = findMember(item, "type", 4);
     if (type == nullptr || !type->IsString()) return ItemType::None;
     const char* t = type->GetString();  // up to its first NUL, like every text
     if (std::strcmp(t, "newline") == 0) return ItemType::Newline;
@@ -17,8 +17,8 @@ ItemType itemType(const rapidjson::Value& item) {
     return ItemType::None;
 }
 
-std::string itemGroupKey(const rapidjson::Value& item) {
-    const rapidjson::Value* key = findMember(item, "key", 3);
+std::string itemGroupKey(const JsonValue& item) {
+    const JsonValue* key = findMember(item, "key", 3);
     return key != nullptr && key->IsString() ? stringUpToNul(*key) : std::string();
 }
 

@@ -5,11 +5,11 @@
 #include <limits>
 #include <vector>
 
-const rapidjson::Value* findMember(const rapidjson::Value& object, const char* name, size_t length) {
+const JsonValue* findMember(const JsonValue& object, const char* name, size_t length) {
     if (!object.IsObject()) return nullptr;
     // FindMember walks the members in order, so the first of a repeated name wins.
     for (auto it = object.MemberBegin(); it != object.MemberEnd(); ++it) {
-        const rapidjson::Value& n = it->name;
+        const JsonValue& n = it->name;
         if (n.GetStringLength() == length && std::memcmp(n.GetString(), name, length) == 0) return &it->value;
     }
     return nullptr;
@@ -385,7 +385,7 @@ double parseWidthText(const std::string& text) {
 namespace {
 
 template <size_t N>
-bool nameIs(const rapidjson::Value& name, const char (&key)[N]) {
+bool nameIs(const JsonValue& name, const char (&key)[N]) {
     return name.GetStringLength() == N - 1 && std::memcmp(name.GetString(), key, N - 1) == 0;
 }
 
@@ -403,7 +403,7 @@ struct FirstOnly {
 
 // A JSON number as an int: fractions truncated, out-of-range values clamped.
 // No renderer reads these fields; the value only has to be harmless.
-void readInt(const rapidjson::Value& v, int& into) {
+void readInt(const JsonValue& v, int& into) {
     if (!v.IsNumber()) return;
     if (v.IsInt()) {
         into = v.GetInt();
@@ -419,18 +419,18 @@ void readInt(const rapidjson::Value& v, int& into) {
     }
 }
 
-void readString(const rapidjson::Value& v, std::string& into) {
+void readString(const JsonValue& v, std::string& into) {
     if (v.IsString()) into = stringUpToNul(v);
 }
 
 }  // namespace
 
-ElementStyle::ElementStyle(const rapidjson::Value& style) {
+ElementStyle::ElementStyle(const JsonValue& style) {
     if (!style.IsObject()) return;
     FirstOnly first;
     for (auto it = style.MemberBegin(); it != style.MemberEnd(); ++it) {
-        const rapidjson::Value& name = it->name;
-        const rapidjson::Value& v = it->value;
+        const JsonValue& name = it->name;
+        const JsonValue& v = it->value;
         if (nameIs(name, "fontSize")) {
             if (first.take(1) && v.IsString()) {
                 fontSize = stringUpToNul(v);
@@ -454,12 +454,12 @@ ElementStyle::ElementStyle(const rapidjson::Value& style) {
     }
 }
 
-Element::Element(const rapidjson::Value& element) {
+Element::Element(const JsonValue& element) {
     if (!element.IsObject()) return;
     FirstOnly first;
     for (auto it = element.MemberBegin(); it != element.MemberEnd(); ++it) {
-        const rapidjson::Value& name = it->name;
-        const rapidjson::Value& v = it->value;
+        const JsonValue& name = it->name;
+        const JsonValue& v = it->value;
         if (nameIs(name, "key")) {
             if (first.take(1)) readString(v, key);
         } else if (nameIs(name, "style")) {
@@ -470,7 +470,7 @@ Element::Element(const rapidjson::Value& element) {
     }
 }
 
-Elements::Elements(const rapidjson::Value& array) {
+Elements::Elements(const JsonValue& array) {
     if (!array.IsArray() || array.Empty()) return;
     list.reserve(array.Size());
     for (rapidjson::SizeType i = 0; i < array.Size(); ++i) list.emplace_back(array[i]);

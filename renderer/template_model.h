@@ -5,15 +5,15 @@
 // that is absent or of the wrong JSON type keeps its default.
 #pragma once
 
-#include <rapidjson/document.h>
-
 #include <string>
 #include <vector>
+
+#include "json_types.h"
 
 class ElementStyle {
 public:
     ElementStyle() = default;
-    explicit ElementStyle(const rapidjson::Value& style);
+    explicit ElementStyle(const JsonValue& style);
     ElementStyle(const ElementStyle&) = default;
     ElementStyle(ElementStyle&&) noexcept = default;
     ElementStyle& operator=(const ElementStyle&) = default;
@@ -33,7 +33,7 @@ public:
 class Element {
 public:
     Element() = default;
-    explicit Element(const rapidjson::Value& element);
+    explicit Element(const JsonValue& element);
     Element(const Element&) = default;
     Element(Element&&) noexcept = default;
     Element& operator=(const Element&) = default;
@@ -50,20 +50,20 @@ public:
     Elements() = default;
     // Any value but a non-empty array gives an empty list; entries that are
     // not objects give default elements in their places.
-    explicit Elements(const rapidjson::Value& array);
+    explicit Elements(const JsonValue& array);
 
     std::vector<Element> list;
 };
 
 // The member of an object by exact name, the first of a repeated name;
 // null when absent or when the value is not an object.
-const rapidjson::Value* findMember(const rapidjson::Value& object, const char* name, size_t length);
-inline const rapidjson::Value* findMember(const rapidjson::Value& object, const std::string& name) {
+const JsonValue* findMember(const JsonValue& object, const char* name, size_t length);
+inline const JsonValue* findMember(const JsonValue& object, const std::string& name) {
     return findMember(object, name.data(), name.size());
 }
 
 // The text of a string value, up to its first NUL.
-inline std::string stringUpToNul(const rapidjson::Value& value) { return std::string(value.GetString()); }
+inline std::string stringUpToNul(const JsonValue& value) { return std::string(value.GetString()); }
 
 // The blanks of the C locale: space, \t, \n, \v, \f, \r.
 inline bool isCBlank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }

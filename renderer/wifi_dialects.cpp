@@ -168,7 +168,7 @@ std::string line(int d, const std::string& text, int lineWidth, const ElementSty
     return out;
 }
 
-std::string columns(int d, const rapidjson::Value& data, const std::string& groupKey,
+std::string columns(int d, const JsonValue& data, const std::string& groupKey,
                     const std::vector<Element>& cols, int lineWidth) {
     std::string out;
     appendMarkupColumns(out, kDialects[d], data, groupKey, cols.data(), cols.size(), lineWidth);
@@ -218,7 +218,7 @@ void appendMarkupLine(std::string& out, const MarkupDialect& d, const std::strin
     if (!d.lineEndOnlyWhenLeft || align == 0) out += d.lineEnd;
 }
 
-void appendMarkupColumns(std::string& out, const MarkupDialect& d, const rapidjson::Value& data,
+void appendMarkupColumns(std::string& out, const MarkupDialect& d, const JsonValue& data,
                          const std::string& groupKey, const Element* first, size_t count, int lineWidth) {
     layoutColumns(out, data, groupKey, first, count, lineWidth, MarkupColumns{d, d.lineEnd});
 }
@@ -235,17 +235,17 @@ std::string templateFeiETextWithText(const std::string& text, int lineWidth, con
     return line(kFeiE, text, lineWidth, style);
 }
 
-std::string templateYLYMultiText(const rapidjson::Value& data, const std::string& groupKey,
+std::string templateYLYMultiText(const JsonValue& data, const std::string& groupKey,
                                  const std::vector<Element>& cols, int lineWidth) {
     return columns(kYLY, data, groupKey, cols, lineWidth);
 }
 
-std::string template365MultiText(const rapidjson::Value& data, const std::string& groupKey,
+std::string template365MultiText(const JsonValue& data, const std::string& groupKey,
                                  const std::vector<Element>& cols, int lineWidth) {
     return columns(k365, data, groupKey, cols, lineWidth);
 }
 
-std::string templateFeiEMultiText(const rapidjson::Value& data, const std::string& groupKey,
+std::string templateFeiEMultiText(const JsonValue& data, const std::string& groupKey,
                                   const std::vector<Element>& cols, int lineWidth) {
     return columns(kFeiE, data, groupKey, cols, lineWidth);
 }

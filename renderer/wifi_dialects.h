@@ -3,12 +3,11 @@
 // spaces where the dialect has no tag for them.
 #pragma once
 
-#include <rapidjson/document.h>
-
 #include <cstddef>
 #include <string>
 #include <vector>
 
+#include "json_types.h"
 #include "template_model.h"
 
 // One styled line: the text inside its alignment, size and emphasis tags,
@@ -19,11 +18,11 @@ std::string template365TextWithText(const std::string& text, int lineWidth, cons
 std::string templateFeiETextWithText(const std::string& text, int lineWidth, const ElementStyle& style);
 
 // A row of columns, placed by spaces, each line followed by the line end.
-std::string templateYLYMultiText(const rapidjson::Value& data, const std::string& groupKey,
+std::string templateYLYMultiText(const JsonValue& data, const std::string& groupKey,
                                  const std::vector<Element>& columns, int lineWidth);
-std::string template365MultiText(const rapidjson::Value& data, const std::string& groupKey,
+std::string template365MultiText(const JsonValue& data, const std::string& groupKey,
                                  const std::vector<Element>& columns, int lineWidth);
-std::string templateFeiEMultiText(const rapidjson::Value& data, const std::string& groupKey,
+std::string templateFeiEMultiText(const JsonValue& data, const std::string& groupKey,
                                   const std::vector<Element>& columns, int lineWidth);
 
 // Appends the piece to the line in the column's size tag, then (not in 365)
@@ -44,7 +43,7 @@ const MarkupDialect* markupDialect(int dialect);
 // the row of columns takes the elements first[0] to first[count - 1].
 void appendMarkupLine(std::string& out, const MarkupDialect& dialect, const std::string& text, int lineWidth,
                       const ElementStyle& style);
-void appendMarkupColumns(std::string& out, const MarkupDialect& dialect, const rapidjson::Value& data,
+void appendMarkupColumns(std::string& out, const MarkupDialect& dialect, const JsonValue& data,
                          const std::string& groupKey, const Element* first, size_t count, int lineWidth);
 // "\n" in YLY, "<BR>" in 365 and FeiE.
 const char* markupLineEnd(const MarkupDialect& dialect);

@@ -1,11 +1,10 @@
 #include "wifi_renderer.h"
 
-#include <rapidjson/document.h>
-
 #include "escpos.h"
 #include "escpos_lines.h"
 #include "item_walk.h"
 #include "json_document.h"
+#include "json_types.h"
 #include "wifi_dialects.h"
 
 namespace {
@@ -38,7 +37,7 @@ void appendSymbol(std::string& out, int dialect, ItemType type, const std::strin
     }
 }
 
-ItemSteps markupSteps(std::string& out, size_t& itemStart, const rapidjson::Value& data, int lineWidth,
+ItemSteps markupSteps(std::string& out, size_t& itemStart, const JsonValue& data, int lineWidth,
                       int dialect) {
     const MarkupDialect* d = markupDialect(dialect);
     const std::string lineEnd = d != nullptr ? markupLineEnd(*d) : "";
@@ -52,7 +51,7 @@ ItemSteps markupSteps(std::string& out, size_t& itemStart, const rapidjson::Valu
         appendRepeated(text, lineEnd, lines < kMaxNewlines ? lines : kMaxNewlines);
     };
     if (d != nullptr) {
-        steps.rows.columns = [d, lineWidth](std::string& text, const rapidjson::Value& scope,
+        steps.rows.columns = [d, lineWidth](std::string& text, const JsonValue& scope,
                                             const std::string& groupKey, const Element* first, size_t count) {
             appendMarkupColumns(text, *d, scope, groupKey, first, count, lineWidth);
         };
@@ -62,11 +61,11 @@ ItemSteps markupSteps(std::string& out, size_t& itemStart, const rapidjson::Valu
         };
     } else {
         // Full lines still keep their item's separators, though they write nothing.
-        steps.rows.columns = [](std::string&, const rapidjson::Value&, const std::string&, const Element*,
-                                size_t) {};
+        steps.rows.columns = [](std::string&, const JsonValue&, const std::string&, const Element*, size_t) {
+        };
         steps.rows.fullLine = [](std::string&, const std::string&, const ElementStyle&) {};
     }
-    steps.symbol = [&out, &data, dialect](ItemType type, const rapidjson::Value& item) {
+    steps.symbol = [&out, &data, dialect](ItemType type, const JsonValue& item) {
         appendSymbol(out, dialect, type, symbolText(item, data));
         return true;
     };
@@ -87,11 +86,11 @@ ItemSteps markupSteps(std::string& out, size_t& itemStart, const rapidjson::Valu
 std::string generateWifiCommandsWithTemplate(const std::string& templateJson, const std::string& dataJson,
                                              int paperWidth, int dialect) {
     const JsonDocument dataDoc(dataJson);
-    const rapidjson::Value& data = dataDoc.get();
+    const JsonValue& data = dataDoc.get();
     if (!data.IsObject()) return std::string();
     const int lineWidth = lineWidthForPaper(paperWidth);
     const JsonDocument tmplDoc(templateJson);
-    const rapidjson::Value& tmpl = tmplDoc.get();
+    const JsonValue& tmpl = tmplDoc.get();
     if (!tmpl.IsArray()) return std::string();
 
     std::string out;

@@ -1,7 +1,7 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { spawnSync } = require('node:child_process');
+const { execFile } = require('node:child_process');
 const { file, addon } = require('./addon');
 
 const business = new addon.Business();
@@ -124,46 +124,82 @@ test('rows of columns stay on the paper', () => {
 });
 
 test('running out of memory anywhere in a render raises error result in both methods, and the host lives on', {
-  skip: process.platform !== 'linux' && 'needs ulimit',
-}, () => {
-  // Each case needs some gigabytes for a megabyte of data; the child gets a
-  // gigabyte of address space beyond what a bare load of the add-on takes.
-  const child = (script) => spawnSync(process.execPath, ['-e', script], { env: { ...process.env, ADDON: file }, encoding: 'utf8' });
-  const bare = child(`require(process.env.ADDON);
-    console.log(require('fs').readFileSync('/proc/self/status', 'utf8').match(/VmSize:\\s*(\\d+)/)[1]);`);
-  assert.equal(bare.status, 0, bare.stderr);
-  const limit = Number(bare.stdout) + (1 << 20);
-
+  skip: process.platform !== 'linux' && 'needs prlimit',
+}, async () => {
+  // Each case runs in a child of its own, whose address space is limited to
+  // its budget beyond what the child holds just before the call: the texts
+  // and the image are made before, so that the budget is the call's alone.
   const lines = (n, element) => ({ type: 'text', elements: Array(n).fill(element) });
   const fills = { rule: '{{a}}'.repeat(4096), style: { width: '100%' } };  // four thousand times a megabyte
+  // A symbol's text of 128 MB fits the budget of 224 MB as it is built
+  // (128 and 64 MB at once); the encoder's copy of it does not.
+  const symbol = (type) => [{ type, elements: [{ rule: '{{a}}'.repeat(128) }] }];
   const cases = [
+    // [what runs out, method, template, data, budget in MB]
     // the item's bytes: a megabyte on each of four thousand lines
-    ['escpos', [lines(4096, { key: 'a', style: { width: '100%' } })]],
+    ['item bytes', 'escpos', [lines(4096, { key: 'a', style: { width: '100%' } })], 'a', 256],
     // the text of an element, a column and a table cell
-    ['escpos', [{ type: 'separator' }, { type: 'text', elements: [fills] }]],
-    ['escpos', [{ type: 'separator' }, { type: 'text', elements: [{ ...fills, style: { width: '50%' } }, { rule: 'x', style: { width: '50%' } }] }]],
-    ['escpos', [{ type: 'separator' }, { type: 'table', key: 'rows', elements: [fills] }]],
+    ['element text', 'escpos', [{ type: 'separator' }, { type: 'text', elements: [fills] }], 'a', 256],
+    ['column text', 'escpos', [{ type: 'separator' }, { type: 'text', elements: [{ ...fills, style: { width: '50%' } }, { rule: 'x', style: { width: '50%' } }] }], 'a', 256],
+    ['table cell', 'escpos', [{ type: 'separator' }, { type: 'table', key: 'rows', elements: [fills] }], 'a', 256],
     // the receipt: four thousand items of a megabyte
-    ['escpos', Array(4096).fill({ type: 'text', elements: [{ key: 'a' }] })],
-    ['wifi', Array(4096).fill({ type: 'text', elements: [{ key: 'a' }] })],
-    ['wifi', [{ type: 'separator' }, { type: 'text', elements: [fills] }]],
+    ['receipt', 'escpos', Array(4096).fill({ type: 'text', elements: [{ key: 'a' }] }), 'a', 256],
+    ['markup', 'wifi', Array(4096).fill({ type: 'text', elements: [{ key: 'a' }] }), 'a', 256],
+    ['markup element text', 'wifi', [{ type: 'separator' }, { type: 'text', elements: [fills] }], 'a', 256],
+    // the parser's stacks: data nested ten million deep
+    ['parse stack', 'escpos', [{ type: 'separator' }], 'deep', 256],
+    ['markup parse stack', 'wifi', [{ type: 'separator' }], 'deep', 256],
+    // the document's pool: twenty-five thousand arrays of a thousand numbers
+    ['document pool', 'escpos', [{ type: 'separator' }], 'arrays', 256],
+    ['markup document pool', 'wifi', [{ type: 'separator' }], 'arrays', 256],
+    // the symbols, and the 25 MB of pixels of a 2048 x 2048 picture
+    ['QR code', 'escpos', symbol('qrcode'), 'a', 224],
+    ['barcode', 'escpos', symbol('barcode'), 'a', 224],
+    ['closing image', 'escpos', [{ type: 'separator' }], 'image', 16],
   ];
-  const run = spawnSync('/bin/sh', ['-c', `ulimit -v ${limit} && exec "$0" -e "$1"`, process.execPath, `
+  const script = `
+    const fs = require('fs');
     const { Business } = require(process.env.ADDON);
     const b = new Business();
+    const [method, tmpl, kind, budget] = JSON.parse(fs.readFileSync(0, 'utf8'));
     const a = 'x'.repeat(1 << 20);
-    const data = JSON.stringify({ a, rows: [{ a }] });
-    for (const [method, tmpl] of JSON.parse(require('fs').readFileSync(0, 'utf8'))) {
-      try {
-        const out = method === 'escpos' ? b.generateEscPosCommands(JSON.stringify(tmpl), data, 80)
-                                         : b.generateWifiCommands(JSON.stringify(tmpl), data, 80, 2);
-        console.log('rendered ' + out.length + ' bytes');
-      } catch (e) {
-        console.log(e.constructor.name + ': ' + e.message);
-      }
+    const text = {
+      a: () => JSON.stringify({ a, rows: [{ a }] }),
+      deep: () => '{"a":' + '['.repeat(1e7) + ']'.repeat(1e7) + '}',
+      arrays: () => '{"a":[' + Array(2.5e4).fill('[' + '0,'.repeat(999) + '0]').join(',') + ']}',
+      image: () => '{}',
+    }[kind]();
+    // Flat, so that the call reads it without V8 making a copy first.
+    const args = [JSON.stringify(tmpl), Buffer.from(text, 'latin1').toString('latin1'), 80];
+    // 16 bits a channel: six bytes a dot
+    if (kind === 'image') args.push(Buffer.concat([Buffer.from('P6 2048 2048 65535\\n'), Buffer.alloc(2048 * 2048 * 6, 0x80)]));
+    if (method === 'wifi') args.push(2);
+    const held = Number(fs.readFileSync('/proc/self/status', 'utf8').match(/VmSize:\\s*(\\d+)/)[1]) * 1024;
+    require('child_process').execFileSync('prlimit', ['--pid', String(process.pid), '--as=' + (held + budget * 2 ** 20) + ':']);
+    try {
+      const out = method === 'wifi' ? b.generateWifiCommands(...args) : b.generateEscPosCommands(...args);
+      console.log('rendered ' + out.length + ' bytes');
+    } catch (e) {
+      console.log(e.constructor.name + ': ' + e.message);
     }
     console.log(b.generateEscPosCommands('[]', '{}', 58).toString('hex'));
-  `], { input: JSON.stringify(cases), env: { ...process.env, ADDON: file }, encoding: 'utf8' });
-  assert.equal(run.status, 0, run.stderr);
-  assert.deepEqual(run.stdout.trim().split('\n'), [...cases.map(() => 'TypeError: error result'), EMPTY]);
+  `;
+  // Four children at a time.
+  const runs = [];
+  let next = 0;
+  await Promise.all(Array.from({ length: 4 }, async () => {
+    while (next < cases.length) {
+      const [, ...run] = cases[next];
+      runs[next++] = await new Promise((resolve) => {
+        const child = execFile(process.execPath, ['-e', script], { env: { ...process.env, ADDON: file } },
+          (error, stdout, stderr) => resolve({ error, stdout, stderr }));
+        child.stdin.end(JSON.stringify(run));
+      });
+    }
+  }));
+  cases.forEach(([name], i) => {
+    const { error, stdout, stderr } = runs[i];
+    assert.ok(!error, `${name}: ${error && (error.signal || error.code)} ${stderr}`);
+    assert.deepEqual(stdout.trim().split('\n'), ['TypeError: error result', EMPTY], name);
+  });
 });

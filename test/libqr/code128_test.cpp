@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <random>
 #include <string>
 #include <vector>
@@ -19,18 +20,23 @@ namespace {
 struct Encoded {
     size_t n;
     std::string out;  // the whole buffer
+    int error;        // errno after the call, ENOMEM before it
     std::string modules() const { return out.substr(0, n); }
 };
 
 Encoded encodeGs1(const std::string& text, size_t maxlength) {
-    Encoded e{0, std::string(maxlength, '\x5A')};
+    Encoded e{0, std::string(maxlength, '\x5A'), ENOMEM};
+    errno = ENOMEM;
     e.n = code128_encode_gs1(text.c_str(), &e.out[0], maxlength);
+    e.error = errno;
     return e;
 }
 
 Encoded encodeBytes(const std::string& bytes, size_t maxlength) {
-    Encoded e{0, std::string(maxlength, '\x5A')};
+    Encoded e{0, std::string(maxlength, '\x5A'), ENOMEM};
+    errno = ENOMEM;
     e.n = code128_encode_bytes(bytes.c_str(), &e.out[0], maxlength);
+    e.error = errno;
     return e;
 }
 
@@ -97,6 +103,7 @@ TEST(Code128Encode, SymbolSequences) {
         if (c.symbols.empty()) {
             EXPECT_EQ(e.n, 0u);
             EXPECT_EQ(e.out, std::string(maxlength, '\x5A')) << "out must stay untouched";
+            EXPECT_EQ(e.error, EINVAL) << "no text is out of memory";
             continue;
         }
         EXPECT_EQ(e.n, 11 * (c.symbols.size() - 1) + 44);

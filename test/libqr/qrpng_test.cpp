@@ -156,8 +156,11 @@ TEST(QrPng, OnlyBitZeroOfAModuleCounts) {
     for (size_t i = 0; i < modules.size(); ++i) modules[i] = static_cast<unsigned char>((i * 37) & 0xFF);
     QRcode code{1, 21, modules.data()};
     size_t size = 99;
-    std::unique_ptr<unsigned char, decltype(&std::free)> data(qr_to_png(&code, &size), &std::free);
+    bool outOfMemory = true;
+    std::unique_ptr<unsigned char, decltype(&std::free)> data(qr_to_png(&code, &size, &outOfMemory),
+                                                              &std::free);
     ASSERT_NE(data, nullptr);
+    EXPECT_FALSE(outOfMemory);
     const Png png = parsePng(data.get(), size);
     ASSERT_EQ(png.rows.size(), 189u);
     for (size_t y = 0; y < 21; ++y)

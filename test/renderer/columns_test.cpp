@@ -32,8 +32,7 @@ Element col(double width, const std::string& rule, const std::string& size = "")
 }
 
 std::string layout(Format f, const std::vector<Element>& cols, int lineWidth) {
-    using Layout =
-        std::string (*)(const rapidjson::Value&, const std::string&, const std::vector<Element>&, int);
+    using Layout = std::string (*)(const JsonValue&, const std::string&, const std::vector<Element>&, int);
     static const Layout kLayouts[] = {templateMultiText, templateYLYMultiText, template365MultiText,
                                       templateFeiEMultiText};
     return kLayouts[f](json("{}"), "", cols, lineWidth);

@@ -87,7 +87,7 @@ std::string expand(const std::string& line, const Pictures& pictures) {
     return out;
 }
 
-std::string expandAll(const rapidjson::Value& lines, const Pictures& pictures) {
+std::string expandAll(const JsonValue& lines, const Pictures& pictures) {
     std::string out;
     for (const auto& line : lines.GetArray()) out += expand(line.GetString(), pictures);
     return out;
@@ -111,7 +111,7 @@ Picture draw(const std::vector<std::string>& modules, unsigned w, unsigned h) {
 
 // A Code 128 symbol from entries "NAME widths": the widths of its bars and
 // spaces in turn, a bar first, as the symbology's table gives them.
-std::string code128Modules(const rapidjson::Value& symbols, int quiet) {
+std::string code128Modules(const JsonValue& symbols, int quiet) {
     std::string modules(static_cast<size_t>(quiet), '.');
     for (const auto& entry : symbols.GetArray()) {
         const std::string s = entry.GetString();
@@ -122,11 +122,11 @@ std::string code128Modules(const rapidjson::Value& symbols, int quiet) {
     return modules.append(static_cast<size_t>(quiet), '.');
 }
 
-Pictures picturesOf(const rapidjson::Value& fixture) {
+Pictures picturesOf(const JsonValue& fixture) {
     Pictures pictures;
     if (!fixture.HasMember("pictures")) return pictures;
     for (const auto& m : fixture["pictures"].GetObject()) {
-        const rapidjson::Value& p = m.value;
+        const JsonValue& p = m.value;
         std::vector<std::string> modules;
         if (p.HasMember("code128")) {
             modules.push_back(code128Modules(p["code128"], p["quietModules"].GetInt()));
@@ -147,7 +147,7 @@ Pictures picturesOf(const rapidjson::Value& fixture) {
     return pictures;
 }
 
-void checkFixture(const rapidjson::Document& fixture) {
+void checkFixture(const JsonTree& fixture) {
     const std::string tmpl = testing_support::written(fixture["template"]);
     const std::string data = testing_support::written(fixture["data"]);
     const int paperWidth = fixture["paperWidth"].GetInt();

@@ -36,7 +36,7 @@ TEST(JsonDocumentTest, AcceptsWhatTheIterativeParserAccepts) {
         "[\"\\\\\"" + nested(150) + "]",
     };
     for (const std::string& text : texts) {
-        rapidjson::Document reference;
+        JsonTree reference;
         parseJson(reference, text);
         const JsonDocument doc(text);
         const bool parsed = doc.get().IsObject() || doc.get().IsArray();
@@ -51,7 +51,7 @@ TEST(JsonDocumentTest, DeepTextsNeverRecurse) {
     const JsonDocument deep(nested(1000000));
     ASSERT_TRUE(deep.get().IsArray());
     int depth = 0;  // walked down by hand: writing it out would recurse
-    for (const rapidjson::Value* v = &deep.get(); v->IsArray() && !v->Empty(); v = &(*v)[0]) ++depth;
+    for (const JsonValue* v = &deep.get(); v->IsArray() && !v->Empty(); v = &(*v)[0]) ++depth;
     EXPECT_EQ(depth, 1000000 - 1);
     const JsonDocument open(std::string(1000000, '['));
     EXPECT_FALSE(open.get().IsArray());

@@ -41,7 +41,7 @@ TEST(PlaceholderTest, FormatTextAndNames) {
 }
 
 TEST(PlaceholderTest, ParseRuleStrFillsFromTheObject) {
-    rapidjson::Document obj =
+    JsonTree obj =
         json(R"({"a":"A","b":"B","total":"9.50","n":5,"order_no":"X","pct":"%d","nul":"x\u0000y"})");
     const struct {
         const char* rule;
@@ -63,7 +63,7 @@ TEST(PlaceholderTest, ParseRuleStrFillsFromTheObject) {
 }
 
 TEST(PlaceholderTest, ParseRuleStrThrowsMinusOneForAMemberThatIsNoString) {
-    rapidjson::Document obj = json(R"({"a":"A","n":5,"t":true,"z":null,"arr":[],"o":{}})");
+    JsonTree obj = json(R"({"a":"A","n":5,"t":true,"z":null,"arr":[],"o":{}})");
     for (const char* rule : {"{{a}} {{n}}", "{{t}}", "{{z}}", "{{arr}}", "{{o}}"}) {
         try {
             parseRuleStr(rule, obj);
@@ -87,7 +87,7 @@ TEST(PlaceholderTest, CheckStringValue) {
 }
 
 TEST(PlaceholderTest, ParseRuleTextCases) {
-    rapidjson::Document data = json(R"({
+    JsonTree data = json(R"({
         "name":"Top", "num":7, "a":"topA",
         "shop":{"name":"Shop", "a":"shopA", "addr":{"a":"addrA"}, "num":1},
         "str":"just a string", "arr":[1], "":"empty name"
@@ -136,7 +136,7 @@ TEST(PlaceholderTest, ParseRuleTextCases) {
 }
 
 TEST(PlaceholderTest, LongRulesAreScannedWithoutRecursion) {
-    rapidjson::Document data = json(R"({"a":"A"})");
+    JsonTree data = json(R"({"a":"A"})");
     const std::string letters(1000000, 'x');
     const std::string open = "{{" + letters;  // never closed
     EXPECT_EQ(getRuleStrAndElements(open).first, open);

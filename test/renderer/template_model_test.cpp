@@ -19,7 +19,7 @@ using testing_support::json;
 namespace {
 
 ElementStyle styleOf(const std::string& text) {
-    rapidjson::Document doc = json(text);
+    JsonTree doc = json(text);
     return ElementStyle(doc);
 }
 
@@ -32,7 +32,7 @@ TEST(ElementStyleTest, WidthTexts) {
         {" 30%", 0.3}, {"12.5%%", 0.125}, {"%", 0.0},     {"abc", 0.0}, {"1/3", 1.0},  {"", 0.0},
     };
     for (const auto& c : cases) {
-        rapidjson::Document doc;
+        JsonTree doc;
         doc.SetObject();
         doc.AddMember("width", rapidjson::StringRef(c.text), doc.GetAllocator());
         EXPECT_DOUBLE_EQ(ElementStyle(doc).width, c.width) << c.text;
@@ -240,7 +240,7 @@ TEST(ElementStyleTest, TextsEndAtTheirFirstNul) {
 }
 
 TEST(ElementTest, KeysOfTheElement) {
-    rapidjson::Document doc = json(R"({"key":"name","rule":"{{a}}","style":{"width":"50%"}})");
+    JsonTree doc = json(R"({"key":"name","rule":"{{a}}","style":{"width":"50%"}})");
     Element e(doc);
     EXPECT_EQ(e.key, "name");
     EXPECT_EQ(e.rule, "{{a}}");
@@ -248,7 +248,7 @@ TEST(ElementTest, KeysOfTheElement) {
 
     for (const char* text : {R"({"key":5,"style":"bold","rule":null})", R"({"style":[{"width":"50%"}]})",
                              R"({"style":{}})", "3", "null"}) {
-        rapidjson::Document d = json(text);
+        JsonTree d = json(text);
         Element el(d);
         EXPECT_EQ(el.key, "") << text;
         EXPECT_EQ(el.rule, "") << text;
@@ -259,10 +259,10 @@ TEST(ElementTest, KeysOfTheElement) {
 
 TEST(ElementsTest, ListsFromAnyValue) {
     for (const char* text : {"[]", "{}", "null", "\"x\"", "1", "true"}) {
-        rapidjson::Document doc = json(text);
+        JsonTree doc = json(text);
         EXPECT_TRUE(Elements(doc).list.empty()) << text;
     }
-    rapidjson::Document doc = json(R"([1, {"key":"k"}])");
+    JsonTree doc = json(R"([1, {"key":"k"}])");
     Elements els(doc);
     ASSERT_EQ(els.list.size(), 2u);
     EXPECT_EQ(els.list[0].key, "");

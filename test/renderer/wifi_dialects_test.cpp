@@ -44,7 +44,7 @@ std::string line(Dialect d, const std::string& text, int lineWidth, const Elemen
 }
 
 std::string multi(Dialect d, const char* dataJson, const std::vector<Element>& cols, int lineWidth) {
-    const rapidjson::Document data = json(dataJson);
+    const JsonTree data = json(dataJson);
     switch (d) {
         case YLY:
             return templateYLYMultiText(data, "", cols, lineWidth);
