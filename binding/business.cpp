@@ -31,9 +31,6 @@ napi_module businessModule = {
     {nullptr, nullptr, nullptr, nullptr},
 };
 
-// A command buffer from EscPos, released with delete[] on every exit.
-using CommandBuffer = std::unique_ptr<char[]>;
-
 // A renderer's C-heap buffer, released with free on every exit.
 struct FreeDeleter {
     void operator()(unsigned char* p) const { std::free(p); }

@@ -5,9 +5,24 @@
 // copies the bytes and releases the array with delete[].
 #pragma once
 
+#include <cstddef>
+#include <memory>
 #include <string>
 
 #include "bitimage.h"
+
+// A builder's command buffer, released with delete[] on every path.
+using CommandBuffer = std::unique_ptr<char[]>;
+
+// Calls a builder (int& len -> char*), appends the bytes it hands back to out
+// (anything with append(const char*, size_t)) and releases its buffer. A
+// builder that hands back nothing appends nothing.
+template <typename Out, typename Builder>
+void appendCommand(Out& out, Builder build) {
+    int len = 0;
+    CommandBuffer cmd(build(len));
+    if (cmd != nullptr) out.append(cmd.get(), static_cast<size_t>(len));
+}
 
 class EscPos {
 public:

@@ -12,22 +12,6 @@
 
 namespace {
 
-using CommandBuffer = std::unique_ptr<char[]>;
-
-// Appends the command a builder hands back and releases its buffer.
-template <typename Builder>
-void appendCommand(std::string& out, Builder build) {
-    int len = 0;
-    CommandBuffer cmd(build(len));
-    out.append(cmd.get(), static_cast<size_t>(len));
-}
-
-std::string command(char* (*build)(int&)) {
-    std::string out;
-    appendCommand(out, build);
-    return out;
-}
-
 // Size, then double height or else double width, then emphasis.
 const std::string& sizeAndWeight(bool large, bool largeH, bool largeW, bool bold, const LineCommands& c) {
     return c.pieceStart[large ? 1 : 0][largeH ? 1 : largeW ? 2 : 0][bold ? 1 : 0];
@@ -60,6 +44,13 @@ std::string gbkOf(const std::string& utf8) {
 
 // GBK keeps ASCII as it is, so only other texts go through the codec.
 std::string toGbk(std::string&& utf8) { return isAscii(utf8) ? std::move(utf8) : gbkOf(utf8); }
+void appendGbk(std::string& out, const std::string& utf8) {
+    if (isAscii(utf8)) {
+        out += utf8;
+    } else {
+        out += gbkOf(utf8);
+    }
+}
 
 }  // namespace
 
@@ -67,10 +58,11 @@ LineCommands::LineCommands() {
     for (int n = 0; n < 3; ++n) appendCommand(align[n], [n](int& len) { return EscPos::align(n, len); });
     for (int n = 0; n < 2; ++n)
         appendCommand(fontSize[n], [n](int& len) { return EscPos::fontSize(n, len); });
-    largeH = command(EscPos::fontLargeH);
-    largeW = command(EscPos::fontLargeW);
+    appendCommand(largeH, EscPos::fontLargeH);
+    appendCommand(largeW, EscPos::fontLargeW);
     for (int n = 0; n < 2; ++n) appendCommand(bold[n], [n](int& len) { return EscPos::bold(n == 1, len); });
-    separatorStart = align[0] + fontSize[0] + command(EscPos::cancelFontLargeHWOrUnderline);
+    separatorStart = align[0] + fontSize[0];
+    appendCommand(separatorStart, EscPos::cancelFontLargeHWOrUnderline);
     const std::string* modes[3] = {nullptr, &largeH, &largeW};
     for (int size = 0; size < 2; ++size) {
         for (int mode = 0; mode < 3; ++mode) {
@@ -81,9 +73,14 @@ LineCommands::LineCommands() {
     }
 }
 
+const LineCommands& lineCommands() {
+    static const LineCommands commands;
+    return commands;
+}
+
 void templateMultiTextCell(std::string& line, bool large, bool largeH, bool largeW, bool bold,
                            const std::string& piece) {
-    line += sizeAndWeight(large, largeH, largeW, bold, LineCommands());
+    line += sizeAndWeight(large, largeH, largeW, bold, lineCommands());
     line += piece;
 }
 
@@ -91,17 +88,13 @@ void appendTextWithText(std::string& out, const std::string& text, const Element
                         const LineCommands& commands) {
     out += commands.align[alignCode(style)];
     out += sizeAndWeight(isLarge(style), style.largeH, style.largeW, isBold(style), commands);
-    if (isAscii(text)) {
-        out += text;
-    } else {
-        out += gbkOf(text);
-    }
+    appendGbk(out, text);
     out += '\n';
 }
 
 std::string templateTextWithText(const std::string& text, const ElementStyle& style) {
     std::string out;
-    appendTextWithText(out, text, style, LineCommands());
+    appendTextWithText(out, text, style, lineCommands());
     return out;
 }
 
@@ -113,7 +106,7 @@ void appendSeparator(std::string& out, int lineWidth, const LineCommands& comman
 
 std::string templateSeparator(int lineWidth) {
     std::string out;
-    appendSeparator(out, lineWidth, LineCommands());
+    appendSeparator(out, lineWidth, lineCommands());
     return out;
 }
 
@@ -155,6 +148,6 @@ void appendMultiText(std::string& out, const JsonValue& data, const std::string&
 std::string templateMultiText(const JsonValue& data, const std::string& groupKey,
                               const std::vector<Element>& columns, int lineWidth) {
     std::string out;
-    appendMultiText(out, data, groupKey, columns.data(), columns.size(), lineWidth, LineCommands());
+    appendMultiText(out, data, groupKey, columns.data(), columns.size(), lineWidth, lineCommands());
     return out;
 }

@@ -22,7 +22,7 @@ void templateMultiTextCell(std::string& line, bool large, bool largeH, bool larg
                            const std::string& piece);
 
 // The style commands that frame the lines, taken from the EscPos builders
-// once per render, so that a receipt does not get a command buffer per piece.
+// once, so that a receipt does not get a command buffer per piece.
 struct LineCommands {
     LineCommands();
     std::string align[3];     // left, centre, right
@@ -34,6 +34,9 @@ struct LineCommands {
     // Size and emphasis before a piece: [large][0 normal, 1 large-h, 2 large-w][bold].
     std::string pieceStart[2][3][2];
 };
+
+// The commands, built on first use and constant from then on.
+const LineCommands& lineCommands();
 
 // The same, appending to `out`; the row of columns takes the elements
 // first[0] to first[count - 1].

@@ -1,7 +1,5 @@
 #include "escpos_renderer.h"
 
-#include <memory>
-
 #include "escpos.h"
 #include "escpos_graphics.h"
 #include "escpos_lines.h"
@@ -17,9 +15,7 @@
 namespace {
 
 void appendFeed(std::string& out, int lines) {
-    int len = 0;
-    std::unique_ptr<char[]> cmd(EscPos::printAndFeedLines(lines, len));
-    out.append(cmd.get(), static_cast<size_t>(len));
+    appendCommand(out, [lines](int& len) { return EscPos::printAndFeedLines(lines, len); });
 }
 
 RowSteps escPosSteps(int lineWidth, const LineCommands& commands) {
@@ -53,7 +49,7 @@ unsigned char* generateWithTemplate(const std::string& templateJson, const std::
     const JsonDocument tmplDoc(templateJson);
     const JsonValue& tmpl = tmplDoc.get();
     if (tmpl.IsArray()) {
-        const LineCommands commands;
+        const LineCommands& commands = lineCommands();
         std::string itemText;  // reused from item to item, and so is its capacity
         ItemSteps steps;
         steps.rows = escPosSteps(lineWidth, commands);

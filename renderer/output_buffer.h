@@ -5,8 +5,9 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <string>
+
+#include "escpos.h"
 
 class OutputBuffer {
 public:
@@ -42,9 +43,8 @@ public:
     // when the append fails.
     template <typename Builder>
     bool appendCommand(Builder build) {
-        int len = 0;
-        std::unique_ptr<char[]> cmd(build(len));
-        return cmd == nullptr || append(cmd.get(), static_cast<size_t>(len));
+        ::appendCommand(*this, build);
+        return ok();
     }
 
     // Hands the block to the caller, who frees it; what the block has beyond

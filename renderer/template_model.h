@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "atof_prefix.h"
 #include "json_types.h"
 
 class ElementStyle {
@@ -64,17 +65,6 @@ inline const JsonValue* findMember(const JsonValue& object, const std::string& n
 
 // The text of a string value, up to its first NUL.
 inline std::string stringUpToNul(const JsonValue& value) { return std::string(value.GetString()); }
-
-// The blanks of the C locale: space, \t, \n, \v, \f, \r.
-inline bool isCBlank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-
-// The number at the start of text[0, length) as C99 atof reads it in the C
-// locale, whatever the C library and the locale: blanks skipped, an optional
-// sign, then the longest prefix that is a decimal or hexadecimal ("0x") float,
-// "inf", "infinity", "nan" or "nan(chars)", letters in either case, rounded
-// to nearest; 0.0 when no number stands there. used, when given, receives the
-// count of characters read (0 when none).
-double atofPrefix(const char* text, size_t length, size_t* used = nullptr);
 
 // atofPrefix of a "width" text; a "%" divides the number before it by 100.
 double parseWidthText(const std::string& text);
