@@ -122,8 +122,9 @@ TEST(ImageGuard, HdrPicturesCutShortGiveNoRows) {
         const char* printed;
     } cases[] = {
         {"run-length", rle, kChecker8},
+        {"run-length, cut in the last value", cut(rle, 1), kEmpty},
         // stb_image reads counts of 0 past the end, for ever.
-        {"run-length, cut in the last channel", cut(rle, 1), kEmpty},
+        {"run-length, cut before the last channel", cut(rle, 9), kEmpty},
         {"run-length, cut in the second row", cut(rle, 30), kEmpty},
         // No second row start: stb_image reads the picture again, flat.
         {"run-length, the first row alone", cut(rle, 40), kEmpty},
