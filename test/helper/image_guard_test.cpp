@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "escpos.h"
 #include "support/hex.h"
@@ -30,6 +31,19 @@ std::string printed(std::string file) {
     int len = 0;
     std::unique_ptr<char[]> cmd(EscPos::image(rows, len));
     return cmd ? hex(std::string(cmd.get(), cmd.get() + len)) : "no buffer";
+}
+
+struct Case {
+    const char* name;
+    std::string file;
+    const char* printed;
+};
+
+void expectPrinted(const std::vector<Case>& cases) {
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(printed(c.file), c.printed);
+    }
 }
 
 std::string be16(int v) { return {char(v >> 8), char(v)}; }
@@ -68,11 +82,7 @@ TEST(ImageGuard, PicturesStbImageCannotReadToTheEndGiveNoRows) {
     // as four groups of one (count 0).
     std::string mixed = picHeader(4, 2) + unhex("00 08 02 E0") + "\x03" + checker(4, 1, kBlack, kWhite);
     for (int x = 0; x < 4; ++x) mixed += std::string(1, '\0') + (x % 2 ? kBlack : kWhite);
-    const struct {
-        const char* name;
-        std::string file;
-        const char* printed;
-    } cases[] = {
+    expectPrinted({
         {"uncompressed", raw, kChecker},
         {"uncompressed, cut in the last pixel", cut(raw, 1), kEmpty},
         {"uncompressed, cut after the packets", head, kEmpty},
@@ -86,11 +96,7 @@ TEST(ImageGuard, PicturesStbImageCannotReadToTheEndGiveNoRows) {
          "1B 33 00 1D 76 30 00 01 00 02 00 F0 00 1B 32"},
         {"mixed run-length, a run past the row", picHeader(4, 2) + unhex("00 08 02 E0 84") + kBlack, kEmpty},
         {"unknown packet type", picHeader(4, 2) + unhex("00 08 03 E0") + checker(4, 2, kBlack, kWhite), kEmpty},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(printed(c.file), c.printed);
-    }
+    });
 }
 
 // ---- Radiance HDR ----
@@ -116,11 +122,7 @@ std::string hdrRow(int y) {
 TEST(ImageGuard, HdrPicturesCutShortGiveNoRows) {
     const std::string rle = hdrFile("-Y 2 +X 8", hdrRow(0) + hdrRow(1));
     const std::string flat = hdrFile("-Y 2 +X 4", checker(4, 2, kBlackRgbe, kWhiteRgbe));
-    const struct {
-        const char* name;
-        std::string file;
-        const char* printed;
-    } cases[] = {
+    expectPrinted({
         {"run-length", rle, kChecker8},
         {"run-length, cut in the last value", cut(rle, 1), kEmpty},
         // stb_image reads counts of 0 past the end, for ever.
@@ -131,11 +133,7 @@ TEST(ImageGuard, HdrPicturesCutShortGiveNoRows) {
         {"flat", flat, kChecker},
         {"flat, cut in the last pixel", cut(flat, 2), kEmpty},
         {"flat, without its last row", cut(flat, 16), kEmpty},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(printed(c.file), c.printed);
-    }
+    });
 }
 
 TEST(ImageGuard, HdrSizesCountAsTheNumbersTheyHold) {
@@ -180,11 +178,7 @@ TEST(ImageGuard, TgaAndPnmPicturesCutShortGiveNoRows) {
     const std::string tgaMapped = tgaHeader(1, 8, 2, 24) + kBlack + kWhite + unhex("01 00 01 00 00 01 00 01");
     const std::string ppm = "P6\n4 2\n255\n" + checker(4, 2, kBlack, kWhite);
     const std::string pgm16 = "P5 4 2 65535\n" + checker(4, 2, std::string(2, '\0'), std::string(2, '\xFF'));
-    const struct {
-        const char* name;
-        std::string file;
-        const char* printed;
-    } cases[] = {
+    expectPrinted({
         {"TGA", tga, kChecker},
         // stb_image left the rows it could not read as the heap held them.
         {"TGA, cut in the last pixel", cut(tga, 1), kEmpty},
@@ -198,11 +192,7 @@ TEST(ImageGuard, TgaAndPnmPicturesCutShortGiveNoRows) {
         {"PPM header alone", "P6\n4 2\n255\n", kEmpty},
         {"16-bit PGM", pgm16, kChecker},
         {"16-bit PGM, cut in the last sample", cut(pgm16, 1), kEmpty},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(printed(c.file), c.printed);
-    }
+    });
 }
 
 // ---- BMP ----
@@ -241,11 +231,7 @@ TEST(ImageGuard, BmpColoursPastThePaletteGiveNoRows) {
     // palette's entries set.
     const std::string greys = unhex("00 00 00 00 FF FF FF 00");
     const std::string black = unhex("00 00 00 00");
-    const struct {
-        const char* name;
-        std::string file;
-        const char* printed;
-    } cases[] = {
+    expectPrinted({
         {"8 bits, indexes 0 and 1 of 2", bmp(8, 2, greys, unhex("01 00 01 00 00 01 00 01")), kChecker},
         {"8 bits, index 2 of 2", bmp(8, 2, greys, unhex("01 00 01 00 00 01 00 02")), kEmpty},
         {"8 bits, pixels inside the header", bmp(8, 2, "", unhex("01 00 01 00 00 01 00 01"), 50), kEmpty},
@@ -256,11 +242,7 @@ TEST(ImageGuard, BmpColoursPastThePaletteGiveNoRows) {
         // Only the first 4 bits of a row's byte are pixels.
         {"1 bit, index 1 of 1 in the padding", bmp(1, 2, black, unhex("0F 00 00 00 0F 00 00 00")),
          "1B 33 00 1D 76 30 00 01 00 02 00 F0 F0 1B 32"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(printed(c.file), c.printed);
-    }
+    });
 }
 
 // ---- JPEG ----
