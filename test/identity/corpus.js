@@ -278,6 +278,8 @@ const image = (d, buf) => IMAGES.push({ d, buf });
 
   image('psd raw', images.psd(37, 21, p));
   image('psd rle rgba', images.psd(37, 21, p, { channels: 4, rle: true }));
+  // Partial alpha over dark colours: stb_image's matte removal converts them out of range.
+  image('psd partial alpha', images.psd(37, 21, (x, y) => [x * 7, y * 12, 255 - x * 6, 1 + ((x * 13 + y * 29) % 254)], { channels: 4 }));
 
   image('pnm P6', images.pnm(37, 21, p));
   image('pnm P5', images.pnm(37, 21, p, { colour: false }));
