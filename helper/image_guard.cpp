@@ -116,6 +116,10 @@ private:
     bool over_ = false;
 };
 
+// isspace in the C locale, which stb_image's PNM reader spells out and
+// strtol uses.
+bool isCSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
 int bitsSet(int v) {
     int n = 0;
     for (; v; v &= v - 1) ++n;
@@ -145,7 +149,7 @@ std::string hdrToken(StbReader& s) {
 // for none or one outside 1..kMaxImageSide.
 bool hdrSize(const char* text, const char** end, int* size) {
     const char* p = text;
-    while (*p == ' ' || (*p >= '\t' && *p <= '\r')) ++p;
+    while (isCSpace(*p)) ++p;
     const bool negative = *p == '-';
     if (*p == '-' || *p == '+') ++p;
     long long value = 0;
@@ -158,9 +162,8 @@ bool hdrSize(const char* text, const char** end, int* size) {
 }
 
 void pnmSkipSpace(StbReader& s, char& c) {
-    const auto space = [](char ch) { return ch == ' ' || (ch >= '\t' && ch <= '\r'); };
     for (;;) {
-        while (!s.atEof() && space(c)) c = static_cast<char>(s.get8());
+        while (!s.atEof() && isCSpace(c)) c = static_cast<char>(s.get8());
         if (s.atEof() || c != '#') break;
         while (!s.atEof() && c != '\n' && c != '\r') c = static_cast<char>(s.get8());
     }
@@ -274,7 +277,8 @@ bool picPixelsFit(const unsigned char* data, int len) {
 // from there.
 bool hdrPixelsFit(const unsigned char* data, int len) {
     const size_t n = static_cast<size_t>(len);
-    if (!(n >= 11 && std::memcmp(data, "#?RADIANCE\n", 11) == 0) && !(n >= 7 && std::memcmp(data, "#?RGBE\n", 7) == 0))
+    if (!(n >= 11 && std::memcmp(data, "#?RADIANCE\n", 11) == 0) &&
+        !(n >= 7 && std::memcmp(data, "#?RGBE\n", 7) == 0))
         return true;
     StbReader s(data, len);
     hdrToken(s);  // the signature
@@ -328,14 +332,16 @@ bool tgaPixelsFit(const unsigned char* data, int len) {
     const int width = s.get16le(), height = s.get16le(), bits = s.get8();
     s.get8();  // descriptor
     if (mapped > 1) return true;
-    if (mapped == 1 ? !oneOf(type, {1, 9}) || !oneOf(paletteBits, {8, 15, 16, 24, 32}) || !oneOf(bits, {8, 16})
-                    : !oneOf(type, {2, 3, 10, 11}))
+    if (mapped == 1
+            ? !oneOf(type, {1, 9}) || !oneOf(paletteBits, {8, 15, 16, 24, 32}) || !oneOf(bits, {8, 16})
+            : !oneOf(type, {2, 3, 10, 11}))
         return true;
     if (width < 1 || height < 1 || !oneOf(bits, {8, 15, 16, 24, 32})) return true;
 
     const bool rle = type >= 8;
     bool rgb16 = false;
-    const int channels = mapped ? tgaChannels(paletteBits, false, rgb16) : tgaChannels(bits, type % 8 == 3, rgb16);
+    const int channels =
+        mapped ? tgaChannels(paletteBits, false, rgb16) : tgaChannels(bits, type % 8 == 3, rgb16);
     if (channels == 0) return false;
     s.skip(offset);
     const uint64_t dots = static_cast<uint64_t>(width) * static_cast<uint64_t>(height);
@@ -444,12 +450,13 @@ bool imageMayBeDecoded(const unsigned char* data, int len) {
         !stbi_info_from_memory(data, len, &width, &height, &channels)) {
         return false;
     }
-    // A BMP's height as the file holds it: negative for rows stored top down,
-    // a picture as high all the same for stb_image's decoder.
+    // stbi_info gives a BMP's height as the file holds it, negative for rows
+    // stored top down; stb_image's decoder makes that many rows all the same.
     long long rows = height;
     if (rows < 0 && len >= 2 && data[0] == 'B' && data[1] == 'M') rows = -rows;
     // stbi_load_from_memory allocates the whole picture by these sizes.
-    if (width <= 0 || rows <= 0 || width > kMaxImageSide || rows > kMaxImageSide || width * rows > kMaxImageDots)
+    if (width <= 0 || rows <= 0 || width > kMaxImageSide || rows > kMaxImageSide ||
+        width * rows > kMaxImageDots)
         return false;
     return picPixelsFit(data, len) && hdrPixelsFit(data, len) && tgaPixelsFit(data, len) &&
            pnmPixelsFit(data, len) && bmpColoursFit(data, len);

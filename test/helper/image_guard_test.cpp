@@ -95,7 +95,8 @@ TEST(ImageGuard, PicturesStbImageCannotReadToTheEndGiveNoRows) {
          picHeader(4, 2) + unhex("00 08 02 E0 83") + kBlack + "\x83" + kWhite,
          "1B 33 00 1D 76 30 00 01 00 02 00 F0 00 1B 32"},
         {"mixed run-length, a run past the row", picHeader(4, 2) + unhex("00 08 02 E0 84") + kBlack, kEmpty},
-        {"unknown packet type", picHeader(4, 2) + unhex("00 08 03 E0") + checker(4, 2, kBlack, kWhite), kEmpty},
+        {"unknown packet type", picHeader(4, 2) + unhex("00 08 03 E0") + checker(4, 2, kBlack, kWhite),
+         kEmpty},
     });
 }
 
@@ -174,7 +175,8 @@ TEST(ImageGuard, TgaAndPnmPicturesCutShortGiveNoRows) {
     const std::string bottomUp = checker(4, 1, kWhite, kBlack) + checker(4, 1, kBlack, kWhite);
     const std::string tga = tgaHeader(2, 24) + bottomUp;
     // Run-length: each row one raw packet of four pixels (command 03).
-    const std::string tgaRle = tgaHeader(10, 24) + "\x03" + bottomUp.substr(0, 12) + "\x03" + bottomUp.substr(12);
+    const std::string tgaRle =
+        tgaHeader(10, 24) + "\x03" + bottomUp.substr(0, 12) + "\x03" + bottomUp.substr(12);
     const std::string tgaMapped = tgaHeader(1, 8, 2, 24) + kBlack + kWhite + unhex("01 00 01 00 00 01 00 01");
     const std::string ppm = "P6\n4 2\n255\n" + checker(4, 2, kBlack, kWhite);
     const std::string pgm16 = "P5 4 2 65535\n" + checker(4, 2, std::string(2, '\0'), std::string(2, '\xFF'));
@@ -202,9 +204,9 @@ TEST(ImageGuard, TgaAndPnmPicturesCutShortGiveNoRows) {
 // 4 bytes), and where the pixels start when not right after the palette.
 std::string bmp(int bits, int height, const std::string& palette, const std::string& rows, int offset = 0) {
     const int start = offset ? offset : 54 + static_cast<int>(palette.size());
-    return "BM" + le32(start + static_cast<int64_t>(rows.size())) + le32(0) + le32(start) + le32(40) + le32(4) +
-           le32(height) + le16(1) + le16(bits) + le32(0) + le32(static_cast<int64_t>(rows.size())) + le32(0) +
-           le32(0) + le32(static_cast<int64_t>(palette.size() / 4)) + le32(0) + palette + rows;
+    return "BM" + le32(start + static_cast<int64_t>(rows.size())) + le32(0) + le32(start) + le32(40) +
+           le32(4) + le32(height) + le16(1) + le16(bits) + le32(0) + le32(static_cast<int64_t>(rows.size())) +
+           le32(0) + le32(0) + le32(static_cast<int64_t>(palette.size() / 4)) + le32(0) + palette + rows;
 }
 
 TEST(ImageGuard, TopDownBmpPrintsAsStored) {
