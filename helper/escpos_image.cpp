@@ -21,8 +21,12 @@ namespace {
 // PNG's inflated data, say).
 thread_local bool stbHeapFailed = false;
 
+// Its blocks come zeroed: stb_image does not fill every buffer it reads back
+// (a JPEG whose frame names a component that no scan carries leaves that
+// component's samples unset), and the receipt must not show what the heap
+// held there.
 void* stbMalloc(size_t size) {
-    void* block = std::malloc(size);
+    void* block = std::calloc(1, size);
     if (block == nullptr && size != 0) stbHeapFailed = true;
     return block;
 }

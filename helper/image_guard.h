@@ -20,7 +20,37 @@ bool jpegHuffmanTablesFit(const unsigned char* data, int len);
 // stb_image would grow its image data buffer before reading the chunk.
 bool pngChunksFit(const unsigned char* data, int len);
 
-// True when len bytes at data pass both checks above and stb_image's header
-// reading finds a picture within the size limits: only then may they go to
+// The checks below walk a picture's pixel bytes as stb_image's decoder of
+// its format would read them; bytes of any other format pass. They are meant
+// for pictures within the size limits, whose walk is then short.
+
+// False for a Softimage PIC that stb_image's decoder would not read to the
+// end (pixels ending early, a bad packet): on that failure stb_image hands a
+// null picture to its channel conversion, which reads through it.
+bool picPixelsFit(const unsigned char* data, int len);
+
+// False for a Radiance HDR whose sizes are no numbers from 1 to 65535, or
+// whose pixels end early. stb_image reads the sizes with strtol, whose long
+// is 32 bits on Windows and 64 on Linux: past the int range the two builds
+// disagree. A run-length picture cut short never returns from stb_image (a
+// count of 0 at the end repeats for ever); a flat one keeps stale bytes.
+bool hdrPixelsFit(const unsigned char* data, int len);
+
+// False for a TGA whose pixels end early: stb_image leaves the rows of an
+// uncompressed one that are not there as the heap held them.
+bool tgaPixelsFit(const unsigned char* data, int len);
+
+// False for a binary PGM or PPM whose pixels end early: stb_image then
+// leaves the whole picture as the heap held it.
+bool pnmPixelsFit(const unsigned char* data, int len);
+
+// False for a BMP of 1, 4 or 8 bits with a pixel whose colour index is past
+// its palette, or whose palette has no colour: stb_image takes such colours
+// from an array it never set.
+bool bmpColoursFit(const unsigned char* data, int len);
+
+// True when len bytes at data pass the JPEG and PNG checks, stb_image's
+// header reading finds a picture within the size limits, and the picture
+// passes the checks of its format above: only then may they go to
 // stbi_load_from_memory. data is not null and len is greater than 0.
 bool imageMayBeDecoded(const unsigned char* data, int len);

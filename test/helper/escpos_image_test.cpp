@@ -177,18 +177,21 @@ TEST(EscPosImage, UndecodableBytesGiveNoRows) {
 
 TEST(EscPosImage, PicturesBeyondTheSizeCapsGiveNoRows) {
     // 4,194,304 dots at most, and sides that the raster command can count.
-    // Header-only files: stb_image would fill the missing pixels itself.
+    const auto pgm = [](int width, int height) {
+        return "P5\n" + std::to_string(width) + " " + std::to_string(height) + "\n255\n" +
+               std::string(static_cast<size_t>(width) * height, '\x80');
+    };
     const struct {
         const char* name;
         std::string file;
         size_t rows;
     } cases[] = {
-        {"2048 x 2048 dots", "P5\n2048 2048\n255\n", 2048},
-        {"2049 x 2048 dots", "P5\n2049 2048\n255\n", 0},
-        {"1 x 65535 dots", "P5\n1 65535\n255\n", 65535},
-        {"1 x 65536 dots", "P5\n1 65536\n255\n", 0},
-        {"65535 x 1 dots", "P5\n65535 1\n255\n", 1},
-        {"65536 x 1 dots", "P5\n65536 1\n255\n", 0},
+        {"2048 x 2048 dots", pgm(2048, 2048), 2048},
+        {"2049 x 2048 dots", pgm(2049, 2048), 0},
+        {"1 x 65535 dots", pgm(1, 65535), 65535},
+        {"1 x 65536 dots", pgm(1, 65536), 0},
+        {"65535 x 1 dots", pgm(65535, 1), 1},
+        {"65536 x 1 dots", pgm(65536, 1), 0},
         // A GIF screen of 65535 x 65535 from 13 bytes: 38 GB for stb_image.
         {"GIF header alone", std::string("GIF89a\xff\xff\xff\xff\x00\x00\x00", 13), 0},
     };

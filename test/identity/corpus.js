@@ -278,6 +278,8 @@ const image = (d, buf) => IMAGES.push({ d, buf });
 
   image('psd raw', images.psd(37, 21, p));
   image('psd rle rgba', images.psd(37, 21, p, { channels: 4, rle: true }));
+  // Partial alpha over dark colours: stb_image's matte removal converts them out of range.
+  image('psd partial alpha', images.psd(37, 21, (x, y) => [x * 7, y * 12, 255 - x * 6, 1 + ((x * 13 + y * 29) % 254)], { channels: 4 }));
 
   image('pnm P6', images.pnm(37, 21, p));
   image('pnm P5', images.pnm(37, 21, p, { colour: false }));
@@ -290,14 +292,22 @@ const image = (d, buf) => IMAGES.push({ d, buf });
   image('pic pure rle', images.pic(37, 21, (x, y) => [x < 9 ? 0 : 250, y * 10, 50, 255], { type: 1 }));
   image('pic mixed rle alpha', images.pic(37, 21, p, { type: 2, alpha: true }));
 }
-// Pictures cut short, of the formats whose decoder stops cleanly. stb_image
-// crashes on a PIC cut short, never returns from a run-length HDR cut short,
-// and leaves the missing pixels of a TGA or PNM as the heap held them, in
-// both builds alike.
+const p3x2 = picture(3, 2);
+// HDR sizes past the int range, which strtol's long (32 bits on Windows, 64
+// on Linux) read differently.
+image('hdr height 4294967298', images.hdr(3, 2, p3x2, { dims: [3, 4294967298] }));
+image('hdr width 4294967299', images.hdr(3, 2, p3x2, { dims: [4294967299, 2] }));
+// Pictures cut short, halfway; those of the formats that stb_image cannot
+// read short (it crashes on a PIC, never returns from a run-length HDR, and
+// leaves the missing pixels of a TGA or PNM as the heap held them) also a
+// byte short.
 const CUT_SHORT = ['png rgb8', 'png interlaced', 'png grey16', 'jpeg grey', 'jpeg colour 4:2:0', 'bmp 24', 'bmp 4', 'gif', 'gif interlaced', 'psd raw', 'psd rle rgba'];
-const broken = IMAGES.filter(({ d }) => CUT_SHORT.includes(d))
+const CUT_BY_ONE = ['tga 24', 'tga grey', 'tga rle', 'tga colour-mapped', 'pnm P6', 'pnm P5', 'pnm P6 16-bit', 'hdr flat', 'hdr rle', 'pic raw', 'pic pure rle', 'pic mixed rle alpha'];
+const broken = IMAGES.filter(({ d }) => CUT_SHORT.includes(d) || CUT_BY_ONE.includes(d))
   .map(({ d, buf }) => ({ d: `${d} cut short`, buf: buf.subarray(0, Math.max(1, buf.length >> 1)) }));
-IMAGES.push(...broken);
+const oneShort = IMAGES.filter(({ d }) => CUT_BY_ONE.includes(d))
+  .map(({ d, buf }) => ({ d: `${d} a byte short`, buf: buf.subarray(0, buf.length - 1) }));
+IMAGES.push(...broken, ...oneShort);
 IMAGES.push({ d: 'not an image', buf: Buffer.from('hello, printer') }, { d: 'one byte', buf: Buffer.from([0x89]) });
 
 const imageTemplate = JSON.stringify([{ type: 'text', elements: [{ rule: 'Logo' }] }]);
