@@ -13,9 +13,7 @@
 
 namespace {
 
-Napi::Object initModule(Napi::Env env, Napi::Object exports) {
-    return Business::Init(env, exports);
-}
+Napi::Object initModule(Napi::Env env, Napi::Object exports) { return Business::Init(env, exports); }
 
 napi_value moduleRegisterCallback(napi_env env, napi_value exports) {
     return Napi::RegisterModule(env, exports, initModule);
@@ -40,9 +38,7 @@ using HeapBuffer = std::unique_ptr<unsigned char, FreeDeleter>;
 }  // namespace
 
 // Registers the module while the file is loaded, before any call reaches it.
-extern "C" void registerBusinessModule(void) {
-    napi_module_register(&businessModule);
-}
+extern "C" void registerBusinessModule(void) { napi_module_register(&businessModule); }
 
 // Node looks this up whenever the registration above is not at hand: on
 // every load after the environment that first loaded the module has ended
@@ -55,11 +51,10 @@ extern "C" NAPI_MODULE_EXPORT napi_value NAPI_MODULE_INITIALIZER(napi_env env, n
 
 #if defined(_MSC_VER)
 #pragma section(".CRT$XCU", read)
-extern "C" __declspec(dllexport, allocate(".CRT$XCU")) void (*_register_business_)(void) = registerBusinessModule;
+extern "C" __declspec(dllexport,
+                      allocate(".CRT$XCU")) void (*_register_business_)(void) = registerBusinessModule;
 #else
-__attribute__((constructor)) static void runRegisterBusinessModule(void) {
-    registerBusinessModule();
-}
+__attribute__((constructor)) static void runRegisterBusinessModule(void) { registerBusinessModule(); }
 #endif
 
 Napi::FunctionReference& Business::constructor(Napi::Env env) {
@@ -79,7 +74,8 @@ Napi::Object Business::Init(Napi::Env env, Napi::Object exports) {
         {
             InstanceMethod("generateEscPosCommands", &Business::generateEscPosCommands, napi_default),
             InstanceMethod("generateWifiCommands", &Business::generateWifiCommands, napi_default),
-            InstanceMethod("generateOpenMoneyBoxCommand", &Business::generateOpenMoneyBoxCommand, napi_default),
+            InstanceMethod("generateOpenMoneyBoxCommand", &Business::generateOpenMoneyBoxCommand,
+                           napi_default),
             InstanceMethod("GetDeviceList", &Business::GetDeviceList, napi_default),
             InstanceMethod("DisConnect", &Business::DisConnect, napi_default),
             InstanceMethod("PrintRaw", &Business::PrintRaw, napi_default),

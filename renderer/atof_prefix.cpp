@@ -107,7 +107,8 @@ public:
     void subtract(const BigNumber& other) {
         int64_t borrow = 0;
         for (size_t i = 0; i < limbs_.size(); ++i) {
-            int64_t t = static_cast<int64_t>(limbs_[i]) - borrow - (i < other.limbs_.size() ? other.limbs_[i] : 0);
+            int64_t t =
+                static_cast<int64_t>(limbs_[i]) - borrow - (i < other.limbs_.size() ? other.limbs_[i] : 0);
             borrow = t < 0 ? 1 : 0;
             limbs_[i] = static_cast<uint32_t>(t + (borrow << 32));
         }
@@ -238,7 +239,7 @@ double decimalExactly(const char* p, const char* end, int64_t point) {
 // when no digit stands there.
 bool readDecimal(const char*& at, const char* end, double& value) {
     const char* const start = at;
-    const char* p = at;  // a local: char reads could alias the caller's pointer
+    const char* p = at;    // a local: char reads could alias the caller's pointer
     size_t count = 0;      // significant digits
     uint64_t leading = 0;  // the first 19 of them
     int64_t point = 0;     // the number is 0.digits * 10^point
@@ -263,8 +264,9 @@ bool readDecimal(const char*& at, const char* end, double& value) {
     const char* const digitsEnd = p;
     point += readExponent(p, end, 'e');
     at = p;
-    static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                                         1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                         1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                         1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
     const int64_t exponent = point - static_cast<int64_t>(count);
     if (count == 0) {
         value = 0.0;

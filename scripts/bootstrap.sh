@@ -13,6 +13,8 @@ packages=(cmake g++ make rapidjson-dev libstb-dev libqrencode-dev libpng-dev zli
           libgtest-dev libgmock-dev libbenchmark-dev zbar-tools python3)
 # pkg-config finds libqrencode, natively and in the Windows cross build.
 packages+=(pkgconf)
+# The test run checks that our sources keep their format.
+packages+=(clang-format)
 # A node and npm from elsewhere (nvm, a tarball) will do.
 command -v node >/dev/null && command -v npm >/dev/null || packages+=(nodejs npm)
 if [ "${BUSINESS_WINDOWS:-0}" = 1 ]; then

@@ -25,7 +25,8 @@ const FixedCase kFixedCases[] = {
     {"align(2)", [](int& l) { return EscPos::align(2, l); }, "1B 61 02"},
     {"align(258) keeps the low byte", [](int& l) { return EscPos::align(258, l); }, "1B 61 02"},
     {"printAndFeedLines(3)", [](int& l) { return EscPos::printAndFeedLines(3, l); }, "1B 64 03"},
-    {"printAndFeedLines(256) keeps the low byte", [](int& l) { return EscPos::printAndFeedLines(256, l); }, "1B 64 00"},
+    {"printAndFeedLines(256) keeps the low byte", [](int& l) { return EscPos::printAndFeedLines(256, l); },
+     "1B 64 00"},
     {"drawerKick", [](int& l) { return EscPos::drawerKick(l); }, "1B 70 00 3C 78"},
     {"fontSize(0)", [](int& l) { return EscPos::fontSize(0, l); }, "1D 21 00"},
     {"fontSize(1)", [](int& l) { return EscPos::fontSize(1, l); }, "1D 21 11"},
@@ -38,7 +39,8 @@ const FixedCase kFixedCases[] = {
     {"fontLargeH", [](int& l) { return EscPos::fontLargeH(l); }, "1B 21 10 1D 21 01"},
     {"fontLargeW", [](int& l) { return EscPos::fontLargeW(l); }, "1B 21 20 1D 21 10"},
     {"fontUnderline", [](int& l) { return EscPos::fontUnderline(l); }, "1B 21 80"},
-    {"cancelFontLargeHWOrUnderline", [](int& l) { return EscPos::cancelFontLargeHWOrUnderline(l); }, "1B 21 00"},
+    {"cancelFontLargeHWOrUnderline", [](int& l) { return EscPos::cancelFontLargeHWOrUnderline(l); },
+     "1B 21 00"},
     {"feedPaperCutPartial", [](int& l) { return EscPos::feedPaperCutPartial(l); }, "1D 56 42 00"},
 };
 

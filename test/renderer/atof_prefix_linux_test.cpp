@@ -1,6 +1,4 @@
 // The C99 reading of numbers, against glibc's strtod.
-#include "atof_prefix.h"
-
 #include <gtest/gtest.h>
 
 #include <clocale>
@@ -12,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "atof_prefix.h"
+
 namespace {
 
 TEST(AtofPrefixTest, CharactersRead) {
@@ -20,8 +20,8 @@ TEST(AtofPrefixTest, CharactersRead) {
         const char* text;
         size_t used;
     } prefixes[] = {
-        {"nan(12", 3}, {"nan(1)x", 6}, {"nan(a-b)", 3}, {"infinityx", 8}, {"0x1p+", 3},
-        {"1e1e1", 3},  {"  -0x.8p1z", 9}, {"e5", 0},   {"0x", 1},        {"-.", 0},
+        {"nan(12", 3}, {"nan(1)x", 6},    {"nan(a-b)", 3}, {"infinityx", 8}, {"0x1p+", 3},
+        {"1e1e1", 3},  {"  -0x.8p1z", 9}, {"e5", 0},       {"0x", 1},        {"-.", 0},
     };
     for (const auto& c : prefixes) {
         size_t used = 99;
@@ -46,7 +46,8 @@ public:
         if (same && used == static_cast<size_t>(stop - text.c_str())) return;
         if (++failures <= 20) {
             ADD_FAILURE() << "text \"" << text.substr(0, 120) << "\" (" << text.size() << " chars): " << got
-                          << " reading " << used << " vs strtod " << want << " reading " << stop - text.c_str();
+                          << " reading " << used << " vs strtod " << want << " reading "
+                          << stop - text.c_str();
         }
     }
     int checked = 0, failures = 0;
@@ -64,13 +65,35 @@ TEST(AtofPrefixTest, ReadsAsGlibcStrtodReads) {
         return s;
     };
 
-    for (const char* text : {"33.3", "0.1", "0.7", "66.66666", "007", "999999999999999", "1234567890123456",
-                             "9007199254740993", "0.30000000000000004", "1.7976931348623157e308",
-                             "1.7976931348623158e308", "1.7976931348623159e308", "2.2250738585072011e-308",
-                             "2.2250738585072012e-308", "4.9406564584124654e-324", "2.4703282292062327e-324",
-                             "2.4703282292062328e-324", "1e23", "8.589973e9", "1.2.3", "+5", "0e99999999999999999",
-                             "1e-99999999999999999999", "0x1p-1075", "0x1.8p-1075", "0x1.fffffffffffff8p-1",
-                             "0x1.00000000000008p0", "0x1.000000000000080000000001p0", "0x.00000000000000001p64"}) {
+    for (const char* text : {"33.3",
+                             "0.1",
+                             "0.7",
+                             "66.66666",
+                             "007",
+                             "999999999999999",
+                             "1234567890123456",
+                             "9007199254740993",
+                             "0.30000000000000004",
+                             "1.7976931348623157e308",
+                             "1.7976931348623158e308",
+                             "1.7976931348623159e308",
+                             "2.2250738585072011e-308",
+                             "2.2250738585072012e-308",
+                             "4.9406564584124654e-324",
+                             "2.4703282292062327e-324",
+                             "2.4703282292062328e-324",
+                             "1e23",
+                             "8.589973e9",
+                             "1.2.3",
+                             "+5",
+                             "0e99999999999999999",
+                             "1e-99999999999999999999",
+                             "0x1p-1075",
+                             "0x1.8p-1075",
+                             "0x1.fffffffffffff8p-1",
+                             "0x1.00000000000008p0",
+                             "0x1.000000000000080000000001p0",
+                             "0x.00000000000000001p64"}) {
         against.check(text);
     }
 
@@ -78,7 +101,8 @@ TEST(AtofPrefixTest, ReadsAsGlibcStrtodReads) {
     // over the whole range of doubles and beyond.
     for (int i = 0; i < 40000; ++i) {
         std::string s = digits(below(4)) + (below(4) ? "." : "") + digits(below(i % 7 == 0 ? 60 : 20));
-        if (below(3) == 0) s += std::string(below(2) ? "e" : "E") + "+-"[below(2)] + std::to_string(below(340));
+        if (below(3) == 0)
+            s += std::string(below(2) ? "e" : "E") + "+-"[below(2)] + std::to_string(below(340));
         against.check(s);
     }
     // Doubles written with 17 digits, and the halfway points between
@@ -108,22 +132,28 @@ TEST(AtofPrefixTest, ReadsAsGlibcStrtodReads) {
         against.check(less + "99999" + power);
     }
     // Long runs of digits.
-    for (const std::string& s : {std::string(400, '1'), "0." + std::string(1000, '0') + "5", "0.5" + std::string(1000, '0') + "1",
-                                 std::string(320, '9'), "1" + std::string(308, '0'), "0." + std::string(400, '3')}) {
+    for (const std::string& s :
+         {std::string(400, '1'), "0." + std::string(1000, '0') + "5", "0.5" + std::string(1000, '0') + "1",
+          std::string(320, '9'), "1" + std::string(308, '0'), "0." + std::string(400, '3')}) {
         against.check(s);
     }
     // Hex floats.
     for (int i = 0; i < 20000; ++i) {
-        std::string s = std::string(below(2) ? "0x" : "0X") + digits(below(3), "0") + digits(below(i % 5 == 0 ? 30 : 6), "0123456789abcdefABCDEF");
+        std::string s = std::string(below(2) ? "0x" : "0X") + digits(below(3), "0") +
+                        digits(below(i % 5 == 0 ? 30 : 6), "0123456789abcdefABCDEF");
         if (below(3)) s += "." + digits(below(i % 7 == 0 ? 30 : 8), "0123456789abcdef");
-        if (below(2)) s += std::string(below(2) ? "p" : "P") + (below(3) ? "" : "+-"[below(2)] + std::string()) + std::to_string(below(1200));
+        if (below(2))
+            s += std::string(below(2) ? "p" : "P") + (below(3) ? "" : "+-"[below(2)] + std::string()) +
+                 std::to_string(below(1200));
         against.check(s);
     }
     // Blanks, signs, words and what follows them.
     const std::vector<std::string> starts = {"", " ", "\t\n\v\f\r", "+", "-", "--", "+-", " -", "\xa0", "x"};
-    const std::vector<std::string> bodies = {"inf", "INFINITY", "infinit", "Infinity9", "nan", "NaN(", "nan()", "nan(a_Z9)", "nan(-)",
-                                             "nan(a b)", "0x", "0x.", "0xp1", "0x1p", "0x1p+", "0x1pp", ".", ".e1", "1e", "1e+",
-                                             "1e-x", "1.e2", "0.", "00", "5", "0.25", "12.5", "1/3", "in", "na", "0x1.8", ""};
+    const std::vector<std::string> bodies = {
+        "inf",    "INFINITY", "infinit", "Infinity9", "nan",  "NaN(", "nan()", "nan(a_Z9)",
+        "nan(-)", "nan(a b)", "0x",      "0x.",       "0xp1", "0x1p", "0x1p+", "0x1pp",
+        ".",      ".e1",      "1e",      "1e+",       "1e-x", "1.e2", "0.",    "00",
+        "5",      "0.25",     "12.5",    "1/3",       "in",   "na",   "0x1.8", ""};
     const std::vector<std::string> ends = {"", "%", "x", " 1", "e", "e5", ".5", "p3", "(1)", "\xc2\xa0", "n"};
     for (const std::string& a : starts) {
         for (const std::string& b : bodies) {
