@@ -67,6 +67,20 @@ void BM_TextOnlyMarkup(benchmark::State& state) {
 }
 BENCHMARK(BM_TextOnlyMarkup)->DenseRange(0, 2);
 
+// A row of one long text in a narrow column and n empty columns after it (a
+// negative share keeps them in the row): the time a row takes grows with its
+// pieces, so the time per column stays flat as n grows.
+void BM_ManyColumns(benchmark::State& state) {
+    const int64_t n = state.range(0);
+    std::string tmpl = R"([{"type":"text","elements":[{"key":"t","style":{"width":"0.03"}})";
+    for (int64_t i = 0; i < n; ++i) tmpl += R"(,{"style":{"width":"-0.03"}})";
+    tmpl += "]}]";
+    const std::string data = R"({"t":")" + std::string(static_cast<size_t>(n) * 20, 'x') + R"("})";
+    renderLoop(state, tmpl, data);
+    state.SetItemsProcessed(state.iterations() * n);
+}
+BENCHMARK(BM_ManyColumns)->RangeMultiplier(8)->Range(1000, 64000)->Unit(benchmark::kMillisecond);
+
 // The floor under every receipt: parsing its two documents.
 void BM_TextOnlyParseOnly(benchmark::State& state) {
     static const std::string tmpl = readFile(BENCH_DIR "/text-receipt-template.json");

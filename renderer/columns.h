@@ -15,8 +15,10 @@
 //   const char* lineEnd
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -193,28 +195,35 @@ void layoutColumns(std::string& out, const JsonValue& data, const std::string& g
     if (laidOut == 0) return;
     out += format.lineEnd;
 
+    // Only the columns with pieces left are visited, so a line costs its pieces.
+    std::vector<size_t> active;
+    for (size_t k = 0; k < laidOut; ++k) {
+        if (columns[k].lines > 1) active.push_back(k);
+    }
     for (int l = 1; l < lines; ++l) {
-        long long at = 0;  // printed columns on the line so far
-        bool begun = false;
-        for (size_t k = 0; k < laidOut; ++k) {
+        long long at = 0;            // printed columns on the line so far
+        size_t previous = SIZE_MAX;  // the column whose piece stands before
+        for (size_t k : active) {
             Column& col = columns[k];
-            if (col.lines <= l) continue;
             // The column that makes the line starts it at its own start; on
             // a line that the column before did not reach, spaces fill up to
             // this column's start.
             long long gap = 0;
-            if (!begun) {
+            if (previous == SIZE_MAX) {
                 gap = col.start;
-            } else if (columns[k - 1].lines <= l) {
+            } else if (previous + 1 != k) {
                 gap = col.start - at;
             }
             if (gap > 0) {
                 spaces(static_cast<int>(gap));  // at most a column's start
                 at += gap;
             }
-            begun = true;
+            previous = k;
             at += put(col, col.text, l);
         }
         out += format.lineEnd;
+        active.erase(
+            std::remove_if(active.begin(), active.end(), [&](size_t k) { return columns[k].lines <= l + 1; }),
+            active.end());
     }
 }
