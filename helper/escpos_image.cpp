@@ -25,7 +25,14 @@ thread_local bool stbHeapFailed = false;
 // (a JPEG whose frame names a component that no scan carries leaves that
 // component's samples unset), and the receipt must not show what the heap
 // held there.
+// No decoder needs a larger block for a picture within the size caps (16
+// bytes a dot, and room for a buffer that grows by doubling): a larger one
+// belongs to a picture that cannot be decoded, such as a PNG whose few
+// megabytes of data inflate to gigabytes, not to memory running out.
+constexpr size_t kMaxDecoderBlock = 2 * 16 * static_cast<size_t>(kMaxImageDots);
+
 void* stbMalloc(size_t size) {
+    if (size > kMaxDecoderBlock) return nullptr;
     void* block = std::calloc(1, size);
     if (block == nullptr && size != 0) stbHeapFailed = true;
     return block;
@@ -34,6 +41,7 @@ void* stbMalloc(size_t size) {
 // Not inlined: GCC would then take the old block that stb_image frees after
 // a failed realloc for one used after it was freed.
 [[gnu::noinline]] void* stbRealloc(void* block, size_t size) {
+    if (size > kMaxDecoderBlock) return nullptr;
     void* grown = std::realloc(block, size);
     if (grown == nullptr && size != 0) stbHeapFailed = true;
     return grown;

@@ -7,8 +7,10 @@
 // bytes could otherwise claim gigabytes of pixels, which stb_image allocates
 // and fills whether or not the file holds them. 4.2 million dots is a picture
 // across 80 mm paper (576 dots) 91 cm long; the decoders need at most 16
-// bytes a dot (HDR), 67 MB. The raster command counts rows, and bytes of a
-// row, in 16 bits: no side may pass 65535 dots either.
+// bytes a dot (HDR), 67 MB, so stb_image gets no block beyond twice that
+// (a PNG's data stream, for one, inflates as far as it goes before its size
+// is checked). The raster command counts rows, and bytes of a row, in 16
+// bits: no side may pass 65535 dots either.
 constexpr long long kMaxImageDots = 1LL << 22;
 constexpr int kMaxImageSide = 65535;
 

@@ -201,6 +201,53 @@ TEST(EscPosImage, PicturesBeyondTheSizeCapsGiveNoRows) {
     }
 }
 
+// A 1 x 1 grey PNG whose data stream inflates to `inflated` zero bytes: one
+// row's worth is all the picture needs, the rest is excess.
+std::string pngInflatingTo(size_t inflated) {
+    auto be32 = [](uint32_t v) {
+        return std::string{static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
+                           static_cast<char>(v)};
+    };
+    auto chunk = [&](const char* type, const std::string& body) {
+        const std::string typed = type + body;
+        uLong crc = crc32(0, reinterpret_cast<const Bytef*>(typed.data()), static_cast<uInt>(typed.size()));
+        return be32(static_cast<uint32_t>(body.size())) + typed + be32(static_cast<uint32_t>(crc));
+    };
+    z_stream z = {};
+    EXPECT_EQ(deflateInit(&z, 9), Z_OK);
+    const std::vector<unsigned char> zeros(1 << 20, 0);
+    std::string data;
+    unsigned char out[1 << 16];
+    for (size_t left = inflated;;) {
+        const size_t n = left < zeros.size() ? left : zeros.size();
+        left -= n;
+        z.next_in = const_cast<unsigned char*>(zeros.data());
+        z.avail_in = static_cast<uInt>(n);
+        const int flush = left == 0 ? Z_FINISH : Z_NO_FLUSH;
+        int status;
+        do {
+            z.next_out = out;
+            z.avail_out = sizeof out;
+            status = deflate(&z, flush);
+            data.append(reinterpret_cast<char*>(out), sizeof out - z.avail_out);
+        } while (z.avail_out == 0);
+        if (status == Z_STREAM_END) break;
+    }
+    deflateEnd(&z);
+    return std::string("\x89PNG\r\n\x1a\n", 8) +
+           chunk("IHDR", be32(1) + be32(1) + std::string("\x08\0\0\0\0", 5)) + chunk("IDAT", data) +
+           chunk("IEND", "");
+}
+
+TEST(EscPosImage, DataInflatingFarPastThePictureGivesNoRows) {
+    // The right row, and a little excess, print; a stream of a few hundred
+    // kilobytes that inflates past what any picture within the caps needs
+    // (134 MB) is refused, not inflated into hundreds of megabytes.
+    EXPECT_EQ(load(pngInflatingTo(2), 128).size(), 1u);
+    EXPECT_EQ(load(pngInflatingTo(1 << 20), 128).size(), 1u);
+    EXPECT_TRUE(load(pngInflatingTo(size_t{160} << 20), 128).empty());
+}
+
 TEST(EscPosImage, JpegHuffmanTablesOfMoreThan256CodesGiveNoRows) {
     // Start of image, then a table whose 16 counts sum to 272: stb_image
     // would write its code lengths past the end of its table.
