@@ -142,8 +142,14 @@ Napi::Value Business::generateWifiCommands(const Napi::CallbackInfo& info) try {
     const std::string markup = generateWifiCommandsWithTemplate(
         info[0].As<Napi::String>().Utf8Value(), info[1].As<Napi::String>().Utf8Value(),
         info[2].As<Napi::Number>().Int32Value(), info[3].As<Napi::Number>().Int32Value());
-    // By its byte count: a FeiE barcode holds NUL bytes.
-    return Napi::String::New(env, markup.data(), markup.size());
+    // By its byte count: a FeiE barcode holds NUL bytes. A text longer than
+    // a JavaScript string can hold is a render that fails, like an output
+    // past what a Buffer can hold.
+    napi_value result = nullptr;
+    if (napi_create_string_utf8(env, markup.data(), markup.size(), &result) != napi_ok) {
+        throw Napi::TypeError::New(env, "error result");
+    }
+    return Napi::Value(env, result);
 } catch (const std::bad_alloc&) {
     throw Napi::TypeError::New(info.Env(), "error result");
 }

@@ -1,7 +1,8 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { addon } = require('./addon');
+const { spawnSync } = require('node:child_process');
+const { addon, file } = require('./addon');
 
 const business = new addon.Business();
 const render = (...args) => business.generateWifiCommands(...args);
@@ -78,6 +79,26 @@ test('rows of columns stay on the paper', () => {
   for (const dialect of [1, 2]) {
     assert.equal(render(largeFirst, '{}', 58, dialect), `<B>aaaaaaaa</B>b${sp(7)}cccccccc<BR><B>aa${sp(6)}</B>${sp(8)}cc${sp(6)}<BR>`);
   }
+});
+
+test('a markup text longer than a JavaScript string can hold raises error result', {
+  skip: process.platform !== 'linux' && 'a child of 1.5 GB is only made on the Linux build',
+}, () => {
+  // 110 MB of text in a column one character wide: over 550 million
+  // characters of FeiE markup, past V8's limit of about 537 million. In a
+  // child, to keep its memory out of this process.
+  const script = `
+    const { Business } = require(process.env.ADDON);
+    const tmpl = JSON.stringify([{ type: 'text', elements: [{ key: 'a', style: { width: '0.03' } }, { rule: 'b', style: { width: '0.97' } }] }]);
+    try {
+      console.log('rendered ' + new Business().generateWifiCommands(tmpl, JSON.stringify({ a: 'x'.repeat(110e6) }), 80, 2).length);
+    } catch (e) {
+      console.log(e.constructor.name + ': ' + e.message);
+    }
+  `;
+  const run = spawnSync(process.execPath, ['-e', script], { env: { ...process.env, ADDON: file }, encoding: 'utf8' });
+  assert.equal(run.status, 0, run.stderr);
+  assert.equal(run.stdout.trim(), 'TypeError: error result');
 });
 
 test('a FeiE barcode keeps its control bytes', () => {
