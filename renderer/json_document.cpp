@@ -2,10 +2,6 @@
 
 #include <cstdint>
 
-void parseJson(JsonTree& doc, const std::string& json) {
-    doc.Parse<rapidjson::kParseIterativeFlag>(json.data(), json.size());
-}
-
 namespace {
 
 // Nesting the recursive parser may reach on any stack.

@@ -5,16 +5,12 @@
 
 #include "json_types.h"
 
-// Parses JSON text into doc without recursion, so nesting depth costs heap,
-// never stack. Strict JSON, one value per text. Memory that runs out throws
-// std::bad_alloc, here and in JsonDocument.
-void parseJson(JsonTree& doc, const std::string& json);
-
-// The same document, parsed faster: in place in its own copy of the text, and
+// A JSON text parsed into a document: in place in its own copy of the text, and
 // by the recursive parser as long as the text nests shallowly; a deeper text
 // is parsed again by the iterative one. Both accept the same documents. A text
 // that is not JSON, also one that holds a NUL byte anywhere, gives a document
-// that is neither an object nor an array.
+// that is neither an object nor an array. Memory that runs out throws
+// std::bad_alloc.
 class JsonDocument {
 public:
     explicit JsonDocument(const std::string& json);

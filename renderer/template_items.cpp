@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "atof_prefix.h"
+
 ItemType itemType(const JsonValue& item) {
     const JsonValue* type = findMember(item, "type", 4);
     if (type == nullptr || !type->IsString()) return ItemType::None;

@@ -3,6 +3,8 @@
 #include <cstring>
 #include <limits>
 
+#include "atof_prefix.h"
+
 const JsonValue* findMember(const JsonValue& object, const char* name, size_t length) {
     if (!object.IsObject()) return nullptr;
     // FindMember walks the members in order, so the first of a repeated name wins.

@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "atof_prefix.h"
 #include "json_types.h"
 
 class ElementStyle {

@@ -151,8 +151,7 @@ TEST(EscPosLinesTest, TextsThatHaveNoGbkFormPrintAsEmpty) {
     EXPECT_EQ(hex(templateTextWithText("\xE4", ElementStyle())), "1B 61 00 1D 21 00 1B 45 00 0A");
     // A long one too, which the codec converts in a buffer of its own.
     const std::string dropped(300, '\x80');
-    EXPECT_EQ(hex(templateTextWithText(dropped + "\xE4", ElementStyle())),
-              hex(templateTextWithText("", ElementStyle())));
+    EXPECT_EQ(hex(templateTextWithText(dropped + "\xE4", ElementStyle())), "1B 61 00 1D 21 00 1B 45 00 0A");
 }
 
 TEST(EscPosLinesTest, ColumnsWithoutWidth) {

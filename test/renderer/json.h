@@ -18,6 +18,12 @@ inline JsonTree json(const std::string& text) {
     return doc;
 }
 
+// The document of a JSON text as the iterative parser reads it, with no
+// recursion: the reference the renderers' parsing is held to.
+inline void parseJson(JsonTree& doc, const std::string& text) {
+    doc.Parse<rapidjson::kParseIterativeFlag>(text.data(), text.size());
+}
+
 // A value written back as compact JSON text.
 template <typename Value>
 std::string written(const Value& v) {

@@ -6,6 +6,7 @@
 
 namespace {
 
+using testing_support::parseJson;
 using testing_support::written;
 
 std::string nested(int depth, const std::string& inner = "") {

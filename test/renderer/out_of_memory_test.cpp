@@ -16,8 +16,11 @@
 #include "escpos_renderer.h"
 #include "json_document.h"
 #include "qrpng.h"
+#include "renderer/json.h"
 #include "support/allocation_failures.h"
 #include "wifi_renderer.h"
+
+using testing_support::parseJson;
 
 namespace {
 
