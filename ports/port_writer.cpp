@@ -3,6 +3,7 @@
 // each at its turn: a port admits one open handle at a time, and a job must
 // not start while the one before it is still sending.
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <deque>
@@ -29,9 +30,11 @@ struct WriteJob {
     bool serial = false;  // SetupComm took the handle
     std::unique_ptr<char[]> data;
     size_t length = 0;
-    // With the data, what a pending write may still touch; so it lives in the
-    // job, which is left behind when a write outlives its cancel.
+    // With the data, what a pending write may still touch; so they live in
+    // the job, which is left behind when a write outlives its cancel. The
+    // write's routine sets the event.
     OVERLAPPED overlapped = {};
+    UniqueHandle event;
     JobEnded ended;
 };
 
@@ -130,19 +133,37 @@ void endJob(std::unique_ptr<WriteJob> job) {
     if (ended) ended();
 }
 
+// Waits alertably until the job's routine has set its event, at most
+// `milliseconds` in all. Any routine run on this thread ends an alertable
+// wait, the late one of a write left behind by an earlier job too; only the
+// job's own ends this one.
+DWORD waitForOwnRoutine(HANDLE event, DWORD milliseconds) {
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point start = Clock::now();
+    DWORD left = milliseconds;
+    for (;;) {
+        DWORD result = WaitForSingleObjectEx(event, left, TRUE);
+        if (result != WAIT_IO_COMPLETION || WaitForSingleObjectEx(event, 0, FALSE) == WAIT_OBJECT_0)
+            return result;
+        auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+        if (spent >= milliseconds) return WAIT_TIMEOUT;
+        left = milliseconds - static_cast<DWORD>(spent);
+    }
+}
+
 // Writes a job whose port is open, prints its outcome and releases it; true
 // when the write completed.
 bool writeJob(std::unique_ptr<WriteJob> job) {
     bool completed = false;
     bool stillPending = false;
-    UniqueHandle event(CreateEventW(NULL, TRUE, FALSE, NULL));
-    if (event) {
-        job->overlapped.hEvent = event.get();
+    job->event = ownHandle(CreateEventW(NULL, TRUE, FALSE, NULL));
+    if (job->event) {
+        job->overlapped.hEvent = job->event.get();
         DWORD count = job->length > MAXDWORD ? MAXDWORD : static_cast<DWORD>(job->length);
         BOOL started =
             WriteFileEx(job->file.get(), job->data.get(), count, &job->overlapped, writeCompletionRoutine);
 
-        DWORD result = WaitForSingleObjectEx(event.get(), waitFor(*job, count), TRUE);
+        DWORD result = waitForOwnRoutine(job->event.get(), waitFor(*job, count));
         completed = result == WAIT_IO_COMPLETION;
         if (completed) {
             printDiagnostic("Write Completed\n");
@@ -152,21 +173,21 @@ bool writeJob(std::unique_ptr<WriteJob> job) {
             printDiagnostic("Unable to wait for write to complete!\n");
         }
 
-        if (result != WAIT_IO_COMPLETION && started) {
+        if (!completed && started) {
             // The system may still read the data and write the OVERLAPPED:
             // cancel, and keep both until the routine has reported the end.
             CancelIoEx(job->file.get(), &job->overlapped);
-            if (WaitForSingleObjectEx(event.get(), kCancelWaitMilliseconds, TRUE) != WAIT_IO_COMPLETION) {
+            if (waitForOwnRoutine(job->event.get(), kCancelWaitMilliseconds) != WAIT_IO_COMPLETION) {
                 printDiagnostic("Unable to cancel write, its buffer is left behind!\n");
                 stillPending = true;
             }
         }
     }
     job->file.reset();
-    event.reset();
     if (stillPending) {
-        // The port and the thread go; the data and the OVERLAPPED stay for
-        // good, since the system may still touch them.
+        // The port and the thread go; the data, the OVERLAPPED and its event
+        // stay for good, since the system may still touch them, and a late
+        // routine still sets that event.
         JobEnded ended = std::move(job->ended);
         (void)job.release();
         if (ended) ended();

@@ -85,7 +85,7 @@ protected:
     void TearDown() override {
         EXPECT_TRUE(waitForThreads(threads_)) << "writer thread still running";
         winapi_posix::setDeviceRoots("/sys", "/dev");
-        winapi_posix::setCancelsNeverComplete(false);
+        winapi_posix::setCancelsCompleteAfter(0);
     }
 
     // Standard output of the writer threads, once they have ended.
@@ -259,34 +259,49 @@ TEST_F(PortWriterTest, StalledPrinterTimesOutAndCancelsCleanly) {
     EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(8000));
 }
 
-// A driver that never completes the cancel: after a bounded wait the port is
-// released, the job's memory stays, and the next job to the port gets its
-// turn.
+// A driver that completes the cancel only after the writer has stopped
+// waiting for it, or never: the port is released, the job's memory stays,
+// and the next job to the port gets its turn. A late routine of the job
+// left behind runs while the next one waits, and must not end that wait:
+// the next job ends in its own outcome.
 TEST_F(PortWriterTest, WriteThatOutlivesItsCancelLeavesOnlyItsMemory) {
-    winapi_posix::setCancelsNeverComplete(true);
-    TempDir dir;
-    std::string fifo = makeFifo(dir);
-    int printer = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
-    ASSERT_GE(printer, 0);
-    std::string stuck(128 * 1024, 'z');
+    const std::string late =
+        "CompletionRoutine: Unable to write to file! Error: 995, AddrOverlapped: 0x[0-9a-f]+\n";
+    struct Case {
+        DWORD cancelTakes;
+        std::string readAfter;  // what the printer waits for before it reads
+        std::string lines;
+    } cases[] = {
+        {INFINITE, "left behind!\n", ""},
+        {4000, "Error: 995", late},
+    };
+    for (const Case& c : cases) {
+        winapi_posix::setCancelsCompleteAfter(c.cancelTakes);
+        TempDir dir;
+        std::string fifo = makeFifo(dir);
+        int printer = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+        ASSERT_GE(printer, 0);
+        std::string stuck(128 * 1024, 'z');
 
-    StdoutCapture capture;
-    ASSERT_TRUE(writeToPort(fifo, stuck.data(), stuck.size()));
-    ASSERT_TRUE(writeToPort(fifo, "next", 4));
-    EXPECT_TRUE(waitForOutput(capture, "left behind!\n"));
-    std::string received;
-    char chunk[65536];
-    for (auto deadline = Clock::now() + std::chrono::seconds(10);
-         received.find("next") == std::string::npos && Clock::now() < deadline;) {
-        ssize_t n = read(printer, chunk, sizeof chunk);
-        if (n > 0) received.append(chunk, static_cast<size_t>(n));
-        if (n <= 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        StdoutCapture capture;
+        ASSERT_TRUE(writeToPort(fifo, stuck.data(), stuck.size()));
+        ASSERT_TRUE(writeToPort(fifo, "next", 4));
+        EXPECT_TRUE(waitForOutput(capture, c.readAfter)) << c.cancelTakes;
+        std::string received;
+        char chunk[65536];
+        for (auto deadline = Clock::now() + std::chrono::seconds(10);
+             received.find("next") == std::string::npos && Clock::now() < deadline;) {
+            ssize_t n = read(printer, chunk, sizeof chunk);
+            if (n > 0) received.append(chunk, static_cast<size_t>(n));
+            if (n <= 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        close(printer);
+        EXPECT_EQ(received.substr(received.size() - 4), "next") << c.cancelTakes;
+        EXPECT_THAT(finish(capture), MatchesRegex("Timeout waiting for write to complete!\n"
+                                                  "Unable to cancel write, its buffer is left behind!\n" +
+                                                  c.lines + completedLines(4)))
+            << c.cancelTakes;
     }
-    close(printer);
-    EXPECT_EQ(received.substr(received.size() - 4), "next");
-    EXPECT_THAT(finish(capture), MatchesRegex("Timeout waiting for write to complete!\n"
-                                              "Unable to cancel write, its buffer is left behind!\n" +
-                                              completedLines(4)));
 }
 
 // A port that cannot be opened when nothing is queued for it: false, and
