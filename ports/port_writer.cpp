@@ -9,7 +9,6 @@
 #include <deque>
 #include <mutex>
 #include <new>
-#include <regex>
 #include <unordered_map>
 
 #include "diagnostics.h"
@@ -59,9 +58,11 @@ Ports& ports() {
     return *instance;
 }
 
+// "LPT" and one or more digits, the whole name. No static regex: writer
+// threads may still run while exit() destroys static objects.
 bool isParallelPort(const std::string& path) {
-    static const std::regex parallel("^LPT\\d+");
-    return std::regex_match(path, parallel);
+    return path.size() > 3 && path.compare(0, 3, "LPT") == 0 &&
+           std::all_of(path.begin() + 3, path.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 // 9600 8N1 with short timeouts; false when the line cannot be set. The

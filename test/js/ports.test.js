@@ -206,6 +206,20 @@ test('process.exit() right after PrintRaw does not wait for the job', { skip: no
   assert.equal(run.stdout, '', 'the job had ended before the process');
 });
 
+// Writer threads still opening ports while exit() tears down the process.
+const noDevNull = process.platform === 'win32' && '/dev/null is a POSIX device';
+test('process.exit() while many writers are busy exits at once, quietly', { skip: noDevNull }, async () => {
+  const run = await runScript(
+    `const b = new Business(), receipt = Buffer.from('receipt');
+     for (let job = 0; job < 3000; job++)
+       for (let slashes = 1; slashes <= 16; slashes++) b.PrintRaw('/dev' + '/'.repeat(slashes) + 'null', receipt);
+     process.exit(7);`,
+    null,
+  );
+  assert.equal(run.code, 7);
+  assert.equal(run.stderr, '');
+});
+
 test('a job begun in a worker that ends still completes', { skip: noPty }, async (t) => {
   const source = `
     const { parentPort, workerData } = require('node:worker_threads');

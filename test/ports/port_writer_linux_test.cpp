@@ -333,6 +333,30 @@ TEST_F(PortWriterTest, PortThatCannotBeOpenedIsFalseOrSaidAtItsTurn) {
     EXPECT_FALSE(writeToPort(port, "d", 1));
 }
 
+// exit() destroys what static storage holds while writer threads may still
+// be opening their ports and reading the device root: all they use must
+// outlive it.
+TEST_F(PortWriterTest, ProcessExitsWhileWritersAreBusy) {
+    TempDir root;
+    std::vector<std::string> paths;
+    for (int n = 0; n < 4; ++n) {
+        makeLink("/dev/null", root.path() + "/lp" + std::to_string(n));
+        paths.push_back("LPT" + std::to_string(n + 1));
+    }
+    winapi_posix::setDeviceRoots(root.path() + "/sys", root.path());
+    for (size_t slashes = 1; paths.size() < 16; ++slashes)
+        paths.push_back("/dev" + std::string(slashes, '/') + "null");
+    EXPECT_EXIT(
+        {
+            int quiet = open("/dev/null", O_WRONLY);
+            dup2(quiet, 1);
+            for (int job = 0; job < 3000; ++job)
+                for (const std::string& path : paths) writeToPort(path, "receipt", 7);
+            exit(7);
+        },
+        testing::ExitedWithCode(7), "^$");
+}
+
 // The system would read the path only up to the NUL and open that file.
 TEST_F(PortWriterTest, PathHoldingANulOpensNothing) {
     TempDir dir;
