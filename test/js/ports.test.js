@@ -224,12 +224,12 @@ test('a job begun in a worker that ends still completes', { skip: noPty }, async
   const source = `
     const { parentPort, workerData } = require('node:worker_threads');
     const { Business } = require(workerData.addon);
-    new Business().PrintRaw(workerData.port, Buffer.alloc(64 * 1024, 0x5a));
+    new Business().PrintRaw(workerData.port, Buffer.alloc(256 * 1024, 0x5a));
     parentPort.postMessage('printed');
     if (workerData.ending === 'exit') process.exit(0);
   `;
   for (const ending of ['returns', 'exit', 'terminate']) {
-    const reader = ptyReader(64 * 1024, { paused: true });
+    const reader = ptyReader(256 * 1024, { paused: true });
     t.after(reader.go);
     const worker = new Worker(source, { eval: true, workerData: { addon: addonFile, port: await reader.path, ending } });
     const exited = new Promise((resolve) => worker.once('exit', resolve));
@@ -243,7 +243,7 @@ test('a job begun in a worker that ends still completes', { skip: noPty }, async
     }
     if (ending !== 'returns') await exited;
     reader.go();
-    assert.ok((await reader.received).equals(Buffer.alloc(64 * 1024, 0x5a)), ending);
+    assert.ok((await reader.received).equals(Buffer.alloc(256 * 1024, 0x5a)), ending);
     await exited;
   }
 });

@@ -220,10 +220,23 @@ TEST_F(PortWriterTest, JobsToOnePortArriveWholeAndInCallOrder) {
     EXPECT_THAT(finish(capture), MatchesRegex(repeated(completedLines(1000), 100)));
 }
 
-// The customer's and the kitchen's copy, to a printer on a 9600-baud line:
-// at 960 bytes a second the second copy takes longer than 8 s, and is not
-// cut while the line is still sending it. Jobs to another port go on
-// meanwhile.
+// A serial printer that takes nothing for 10 s and then all at once: a job
+// far larger than any terminal buffer is still being sent at 8000 ms, so its
+// deadline must grow with its size at 9600 8N1.
+TEST_F(PortWriterTest, DeadlineOfASerialJobGrowsWithItsSize) {
+    std::string job(256 * 1024, 'q');
+    for (size_t at = 0; at < job.size(); at += 1000) job.replace(at, 6, std::to_string(100000 + at / 1000));
+    Pty printer;
+    PacedReader reader(printer, job.size(), 0, std::chrono::seconds(20), std::chrono::seconds(10));
+    StdoutCapture capture;
+    ASSERT_TRUE(writeToPort(printer.path(), job.data(), job.size()));
+    EXPECT_TRUE(reader.take() == job) << "job cut";
+    EXPECT_THAT(finish(capture), MatchesRegex(completedLines(job.size())));
+}
+
+// The customer's and the kitchen's copy, to a printer reading them as a
+// 9600-baud line delivers them: both arrive whole, one after the other.
+// Jobs to another port go on meanwhile.
 TEST_F(PortWriterTest, TwoReceiptsAtNineSixHundredBaudArriveWholeOneAfterTheOther) {
     const std::string receipt = sampleReceipt();
     ASSERT_GT(receipt.size(), 12000u);
@@ -319,7 +332,7 @@ TEST_F(PortWriterTest, PortThatCannotBeOpenedIsFalseOrSaidAtItsTurn) {
     Pty printer;
     const std::string port = dir.path() + "/COM";
     makeLink(printer.path(), port);
-    std::string first(20000, 'a');  // more than the terminal holds, so it waits for the reader
+    std::string first(256 * 1024, 'a');  // more than a terminal holds, so it waits for the reader
     StdoutCapture capture;
     ASSERT_TRUE(writeToPort(port, first.data(), first.size()));
     EXPECT_TRUE(writeToPort(port, "b", 1));
