@@ -10,6 +10,7 @@
 #include <mutex>
 #include <new>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "diagnostics.h"
 #include "handles.h"
@@ -51,6 +52,9 @@ struct PortWriter {
 struct Ports {
     std::mutex lock;
     std::unordered_map<std::string, std::deque<std::unique_ptr<WriteJob>>> waiting;
+    // The serial ports whose last job of ours completed, kept after their
+    // writer has ended: a job that comes later still keeps that job's output.
+    std::unordered_set<std::string> completedLast;
 };
 
 Ports& ports() {
@@ -87,8 +91,7 @@ bool setUpSerialLine(HANDLE file, bool keepOutput) {
 }
 
 // Opens the job's port and sets up a serial line; false, holding nothing,
-// when either fails. afterCompleted: the job before it to this port has just
-// completed.
+// when either fails. afterCompleted: our last job to this port completed.
 bool openPort(WriteJob& job, bool afterCompleted) {
     UniqueHandle file = ownHandle(CreateFileA(job.path.c_str(), GENERIC_READ | GENERIC_WRITE,
                                               FILE_SHARE_READ | FILE_SHARE_WRITE, NULL, OPEN_EXISTING,
@@ -198,10 +201,20 @@ bool writeJob(std::unique_ptr<WriteJob> job) {
     return completed;
 }
 
-// The next job waiting for the port, or none, in which case the port is no
-// longer listed and its writer ends.
-std::unique_ptr<WriteJob> nextJob(const std::string& path) {
+// Notes whether the port's last job completed on a serial line, and hands
+// out the next job waiting for the port, or none, in which case the port is
+// no longer listed and its writer ends.
+std::unique_ptr<WriteJob> nextJob(const std::string& path, bool completedOnSerialLine) {
     std::lock_guard<std::mutex> lock(ports().lock);
+    if (!completedOnSerialLine) {
+        ports().completedLast.erase(path);
+    } else {
+        try {
+            ports().completedLast.insert(path);
+        } catch (const std::bad_alloc&) {
+            // Not noted: the next job purges the output too, as after a failure.
+        }
+    }
     auto queue = ports().waiting.find(path);
     if (queue->second.empty()) {
         ports().waiting.erase(queue);
@@ -242,6 +255,7 @@ bool writeToPort(const std::string& path, const char* data, size_t length, JobEn
     if (!job) return false;
 
     std::unique_ptr<PortWriter> writer;
+    bool afterCompleted = false;
     {
         std::lock_guard<std::mutex> lock(ports().lock);
         auto queue = ports().waiting.find(path);
@@ -255,11 +269,12 @@ bool writeToPort(const std::string& path, const char* data, size_t length, JobEn
         }
         writer = startWriter(path);
         if (!writer) return false;
+        afterCompleted = ports().completedLast.count(path) != 0;
     }
     // No job is ahead of this one, so the port is free: it is opened here,
     // and one that cannot be opened or set up is reported. The writer starts
     // all the same, for jobs queued meanwhile.
-    bool opened = openPort(*job, false);
+    bool opened = openPort(*job, afterCompleted);
     if (opened) writer->first = std::move(job);
     HANDLE thread = writer->thread;
     writer.release();  // the thread's from here
@@ -271,17 +286,19 @@ DWORD WINAPI writeThreadProc(LPVOID param) {
     std::unique_ptr<PortWriter> writer(static_cast<PortWriter*>(param));
     UniqueHandle self(writer->thread);
     std::unique_ptr<WriteJob> job = std::move(writer->first);
-    if (!job) job = nextJob(writer->path);
-    bool completed = false;
+    if (!job) job = nextJob(writer->path, false);
+    // While the writer runs, only it notes how the port's jobs end.
+    bool completedOnSerialLine = false;
     while (job) {
-        if (job->file || openPort(*job, completed)) {
-            completed = writeJob(std::move(job));
+        if (job->file || openPort(*job, completedOnSerialLine)) {
+            bool serial = job->serial;
+            completedOnSerialLine = writeJob(std::move(job)) && serial;
         } else {
             printDiagnostic("Unable to open port for write!\n");
             endJob(std::move(job));
-            completed = false;
+            completedOnSerialLine = false;
         }
-        job = nextJob(writer->path);
+        job = nextJob(writer->path, completedOnSerialLine);
     }
     return 0;
 }

@@ -23,8 +23,11 @@ function runScript(source, port) {
   });
 }
 
-// The two lines of a write that completed, whichever line ends the C runtime writes.
-const completedLines = (bytes) =>
-  new RegExp(`^CompletionRoutine: Transferred: ${bytes} Bytes, AddrOverlapped: \\S+\\r?\\nWrite Completed\\r?\\n$`);
+// The two lines of each write that completed, in order, whichever line ends
+// the C runtime writes.
+const completedLines = (...counts) =>
+  new RegExp(
+    `^${counts.map((n) => `CompletionRoutine: Transferred: ${n} Bytes, AddrOverlapped: \\S+\\r?\\nWrite Completed\\r?\\n`).join('')}$`,
+  );
 
 module.exports = { runScript, completedLines };
