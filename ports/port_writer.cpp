@@ -3,13 +3,14 @@
 // each at its turn: a port admits one open handle at a time, and a job must
 // not start while the one before it is still sending.
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <deque>
 #include <mutex>
 #include <new>
-#include <regex>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "diagnostics.h"
 #include "handles.h"
@@ -29,9 +30,11 @@ struct WriteJob {
     bool serial = false;  // SetupComm took the handle
     std::unique_ptr<char[]> data;
     size_t length = 0;
-    // With the data, what a pending write may still touch; so it lives in the
-    // job, which is left behind when a write outlives its cancel.
+    // With the data, what a pending write may still touch; so they live in
+    // the job, which is left behind when a write outlives its cancel. The
+    // write's routine sets the event.
     OVERLAPPED overlapped = {};
+    UniqueHandle event;
     JobEnded ended;
 };
 
@@ -49,6 +52,9 @@ struct PortWriter {
 struct Ports {
     std::mutex lock;
     std::unordered_map<std::string, std::deque<std::unique_ptr<WriteJob>>> waiting;
+    // The serial ports whose last job of ours completed, kept after their
+    // writer has ended: a job that comes later still keeps that job's output.
+    std::unordered_set<std::string> completedLast;
 };
 
 Ports& ports() {
@@ -56,9 +62,11 @@ Ports& ports() {
     return *instance;
 }
 
+// "LPT" and one or more digits, the whole name. No static regex: writer
+// threads may still run while exit() destroys static objects.
 bool isParallelPort(const std::string& path) {
-    static const std::regex parallel("^LPT\\d+");
-    return std::regex_match(path, parallel);
+    return path.size() > 3 && path.compare(0, 3, "LPT") == 0 &&
+           std::all_of(path.begin() + 3, path.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 // 9600 8N1 with short timeouts; false when the line cannot be set. The
@@ -83,8 +91,7 @@ bool setUpSerialLine(HANDLE file, bool keepOutput) {
 }
 
 // Opens the job's port and sets up a serial line; false, holding nothing,
-// when either fails. afterCompleted: the job before it to this port has just
-// completed.
+// when either fails. afterCompleted: our last job to this port completed.
 bool openPort(WriteJob& job, bool afterCompleted) {
     UniqueHandle file = ownHandle(CreateFileA(job.path.c_str(), GENERIC_READ | GENERIC_WRITE,
                                               FILE_SHARE_READ | FILE_SHARE_WRITE, NULL, OPEN_EXISTING,
@@ -130,19 +137,37 @@ void endJob(std::unique_ptr<WriteJob> job) {
     if (ended) ended();
 }
 
+// Waits alertably until the job's routine has set its event, at most
+// `milliseconds` in all. Any routine run on this thread ends an alertable
+// wait, the late one of a write left behind by an earlier job too; only the
+// job's own ends this one.
+DWORD waitForOwnRoutine(HANDLE event, DWORD milliseconds) {
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point start = Clock::now();
+    DWORD left = milliseconds;
+    for (;;) {
+        DWORD result = WaitForSingleObjectEx(event, left, TRUE);
+        if (result != WAIT_IO_COMPLETION || WaitForSingleObjectEx(event, 0, FALSE) == WAIT_OBJECT_0)
+            return result;
+        auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+        if (spent >= milliseconds) return WAIT_TIMEOUT;
+        left = milliseconds - static_cast<DWORD>(spent);
+    }
+}
+
 // Writes a job whose port is open, prints its outcome and releases it; true
 // when the write completed.
 bool writeJob(std::unique_ptr<WriteJob> job) {
     bool completed = false;
     bool stillPending = false;
-    UniqueHandle event(CreateEventW(NULL, TRUE, FALSE, NULL));
-    if (event) {
-        job->overlapped.hEvent = event.get();
+    job->event = ownHandle(CreateEventW(NULL, TRUE, FALSE, NULL));
+    if (job->event) {
+        job->overlapped.hEvent = job->event.get();
         DWORD count = job->length > MAXDWORD ? MAXDWORD : static_cast<DWORD>(job->length);
         BOOL started =
             WriteFileEx(job->file.get(), job->data.get(), count, &job->overlapped, writeCompletionRoutine);
 
-        DWORD result = WaitForSingleObjectEx(event.get(), waitFor(*job, count), TRUE);
+        DWORD result = waitForOwnRoutine(job->event.get(), waitFor(*job, count));
         completed = result == WAIT_IO_COMPLETION;
         if (completed) {
             printDiagnostic("Write Completed\n");
@@ -152,21 +177,21 @@ bool writeJob(std::unique_ptr<WriteJob> job) {
             printDiagnostic("Unable to wait for write to complete!\n");
         }
 
-        if (result != WAIT_IO_COMPLETION && started) {
+        if (!completed && started) {
             // The system may still read the data and write the OVERLAPPED:
             // cancel, and keep both until the routine has reported the end.
             CancelIoEx(job->file.get(), &job->overlapped);
-            if (WaitForSingleObjectEx(event.get(), kCancelWaitMilliseconds, TRUE) != WAIT_IO_COMPLETION) {
+            if (waitForOwnRoutine(job->event.get(), kCancelWaitMilliseconds) != WAIT_IO_COMPLETION) {
                 printDiagnostic("Unable to cancel write, its buffer is left behind!\n");
                 stillPending = true;
             }
         }
     }
     job->file.reset();
-    event.reset();
     if (stillPending) {
-        // The port and the thread go; the data and the OVERLAPPED stay for
-        // good, since the system may still touch them.
+        // The port and the thread go; the data, the OVERLAPPED and its event
+        // stay for good, since the system may still touch them, and a late
+        // routine still sets that event.
         JobEnded ended = std::move(job->ended);
         (void)job.release();
         if (ended) ended();
@@ -176,10 +201,20 @@ bool writeJob(std::unique_ptr<WriteJob> job) {
     return completed;
 }
 
-// The next job waiting for the port, or none, in which case the port is no
-// longer listed and its writer ends.
-std::unique_ptr<WriteJob> nextJob(const std::string& path) {
+// Notes whether the port's last job completed on a serial line, and hands
+// out the next job waiting for the port, or none, in which case the port is
+// no longer listed and its writer ends.
+std::unique_ptr<WriteJob> nextJob(const std::string& path, bool completedOnSerialLine) {
     std::lock_guard<std::mutex> lock(ports().lock);
+    if (!completedOnSerialLine) {
+        ports().completedLast.erase(path);
+    } else {
+        try {
+            ports().completedLast.insert(path);
+        } catch (const std::bad_alloc&) {
+            // Not noted: the next job purges the output too, as after a failure.
+        }
+    }
     auto queue = ports().waiting.find(path);
     if (queue->second.empty()) {
         ports().waiting.erase(queue);
@@ -220,6 +255,7 @@ bool writeToPort(const std::string& path, const char* data, size_t length, JobEn
     if (!job) return false;
 
     std::unique_ptr<PortWriter> writer;
+    bool afterCompleted = false;
     {
         std::lock_guard<std::mutex> lock(ports().lock);
         auto queue = ports().waiting.find(path);
@@ -233,11 +269,12 @@ bool writeToPort(const std::string& path, const char* data, size_t length, JobEn
         }
         writer = startWriter(path);
         if (!writer) return false;
+        afterCompleted = ports().completedLast.count(path) != 0;
     }
     // No job is ahead of this one, so the port is free: it is opened here,
     // and one that cannot be opened or set up is reported. The writer starts
     // all the same, for jobs queued meanwhile.
-    bool opened = openPort(*job, false);
+    bool opened = openPort(*job, afterCompleted);
     if (opened) writer->first = std::move(job);
     HANDLE thread = writer->thread;
     writer.release();  // the thread's from here
@@ -249,17 +286,19 @@ DWORD WINAPI writeThreadProc(LPVOID param) {
     std::unique_ptr<PortWriter> writer(static_cast<PortWriter*>(param));
     UniqueHandle self(writer->thread);
     std::unique_ptr<WriteJob> job = std::move(writer->first);
-    if (!job) job = nextJob(writer->path);
-    bool completed = false;
+    if (!job) job = nextJob(writer->path, false);
+    // While the writer runs, only it notes how the port's jobs end.
+    bool completedOnSerialLine = false;
     while (job) {
-        if (job->file || openPort(*job, completed)) {
-            completed = writeJob(std::move(job));
+        if (job->file || openPort(*job, completedOnSerialLine)) {
+            bool serial = job->serial;
+            completedOnSerialLine = writeJob(std::move(job)) && serial;
         } else {
             printDiagnostic("Unable to open port for write!\n");
             endJob(std::move(job));
-            completed = false;
+            completedOnSerialLine = false;
         }
-        job = nextJob(writer->path);
+        job = nextJob(writer->path, completedOnSerialLine);
     }
     return 0;
 }

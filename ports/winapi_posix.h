@@ -203,8 +203,9 @@ namespace winapi_posix {
 // point them at a fake tree; nothing else calls this.
 void setDeviceRoots(const std::string& sysRoot, const std::string& devRoot);
 
-// While set, a cancelled write stays pending for good, as with a driver that
-// never completes a cancel. For native tests only.
-void setCancelsNeverComplete(bool never);
+// A cancelled write stays pending this long (INFINITE: for good) before it
+// ends as cancelled, as with a driver slow to complete a cancel, or one that
+// never does; 0, the default, ends it at once. For native tests only.
+void setCancelsCompleteAfter(DWORD milliseconds);
 
 }  // namespace winapi_posix

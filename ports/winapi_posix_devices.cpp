@@ -23,10 +23,18 @@ constexpr DWORD kRegSz = 1;
 constexpr DEVPROPTYPE kDevPropTypeString = 0x12;
 
 // Where sysfs and the device nodes live; tests move them. Read through
-// sysRoot() and devRoot(), as writer threads open ports too.
-std::mutex rootsLock;
-std::string sysRootPath = "/sys";
-std::string devRootPath = "/dev";
+// sysRoot() and devRoot(), as writer threads open ports too. Never
+// destroyed: a writer thread may still open a port while the process exits.
+struct Roots {
+    std::mutex lock;
+    std::string sys = "/sys";
+    std::string dev = "/dev";
+};
+
+Roots& roots() {
+    static Roots* instance = new Roots();
+    return *instance;
+}
 
 bool sameGuid(const GUID& a, const GUID& b) { return memcmp(&a, &b, sizeof(GUID)) == 0; }
 
@@ -277,19 +285,19 @@ BOOL copyProperty(const std::optional<std::u16string>& value, PBYTE buffer, DWOR
 namespace winapi_posix {
 
 void setDeviceRoots(const std::string& sys, const std::string& dev) {
-    std::lock_guard<std::mutex> lock(rootsLock);
-    sysRootPath = sys;
-    devRootPath = dev;
+    std::lock_guard<std::mutex> lock(roots().lock);
+    roots().sys = sys;
+    roots().dev = dev;
 }
 
 std::string sysRoot() {
-    std::lock_guard<std::mutex> lock(rootsLock);
-    return sysRootPath;
+    std::lock_guard<std::mutex> lock(roots().lock);
+    return roots().sys;
 }
 
 std::string devRoot() {
-    std::lock_guard<std::mutex> lock(rootsLock);
-    return devRootPath;
+    std::lock_guard<std::mutex> lock(roots().lock);
+    return roots().dev;
 }
 
 }  // namespace winapi_posix

@@ -27,9 +27,10 @@ struct PendingWrite {
     DWORD length = 0;
     LPOVERLAPPED overlapped = nullptr;
     LPOVERLAPPED_COMPLETION_ROUTINE routine = nullptr;
+    // When a cancelled write ends; set before cancelled.
+    std::chrono::steady_clock::time_point cancelDue;
     std::atomic<bool> cancelled{false};
     std::atomic<bool> finished{false};
-    std::atomic<bool> held{false};  // by a driver that never completes its cancel
     // The issuing thread's alone.
     DWORD done = 0;
     DWORD error = 0;
@@ -67,10 +68,12 @@ struct Thread : Object {
 // completion routines of a thread that has ended.
 thread_local std::vector<std::shared_ptr<PendingWrite>> ownWrites;
 
-std::atomic<bool> cancelsNeverComplete{false};
+using Clock = std::chrono::steady_clock;
 
-// Writes whose cancel never completes stay with the "driver": never
-// destroyed, like the registry.
+std::atomic<DWORD> cancelDelay{0};
+
+// Writes whose cancel completes late, or never, stay with the "driver" for
+// good: never destroyed, like the registry.
 struct HeldWrites {
     std::mutex lock;
     std::vector<std::shared_ptr<PendingWrite>> writes;
@@ -82,7 +85,6 @@ HeldWrites& heldWrites() {
 }
 
 void hold(const std::shared_ptr<PendingWrite>& write) {
-    if (write->held.exchange(true)) return;
     std::lock_guard<std::mutex> lock(heldWrites().lock);
     try {
         heldWrites().writes.push_back(write);
@@ -114,8 +116,9 @@ Progress advanceWrites() {
     Progress progress;
     for (const std::shared_ptr<PendingWrite>& entry : ownWrites) {
         PendingWrite& w = *entry;
-        if (w.finished || w.held) continue;
+        if (w.finished) continue;
         if (w.cancelled) {
+            if (Clock::now() < w.cancelDue) continue;
             dropQueuedOutput(*w.file);
             finish(w, kErrorOperationAborted);
             progress.moved = true;
@@ -169,7 +172,7 @@ bool runCompletionRoutines() {
 std::vector<int> blockedWriteFds() {
     std::vector<int> fds;
     for (const std::shared_ptr<PendingWrite>& w : ownWrites)
-        if (!w->finished && !w->held && !w->cancelled && w->done < w->length) fds.push_back(w->file->fd);
+        if (!w->finished && !w->cancelled && w->done < w->length) fds.push_back(w->file->fd);
     return fds;
 }
 
@@ -197,16 +200,20 @@ bool cancelWrites(File& file, LPOVERLAPPED overlapped) {
         if (write == nullptr || write->finished || (overlapped != nullptr && write->overlapped != overlapped))
             continue;
         found = true;
-        if (cancelsNeverComplete) {
-            hold(write);
+        if (write->cancelled) continue;
+        DWORD delay = cancelDelay;
+        if (delay == INFINITE) {
+            write->cancelDue = Clock::time_point::max();
         } else {
-            write->cancelled = true;
+            write->cancelDue = Clock::now() + std::chrono::milliseconds(delay);
         }
+        if (delay != 0) hold(write);
+        write->cancelled = true;
     }
     return found;
 }
 
-void setCancelsNeverComplete(bool never) { cancelsNeverComplete = never; }
+void setCancelsCompleteAfter(DWORD milliseconds) { cancelDelay = milliseconds; }
 
 }  // namespace winapi_posix
 
@@ -320,7 +327,6 @@ DWORD WaitForSingleObjectEx(HANDLE handle, DWORD milliseconds, BOOL alertable) {
         setLastError(kErrorInvalidHandle);
         return WAIT_FAILED;
     }
-    using Clock = std::chrono::steady_clock;
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(milliseconds);
     bool wasWritable = false;
     try {

@@ -206,16 +206,30 @@ test('process.exit() right after PrintRaw does not wait for the job', { skip: no
   assert.equal(run.stdout, '', 'the job had ended before the process');
 });
 
+// Writer threads still opening ports while exit() tears down the process.
+const noDevNull = process.platform === 'win32' && '/dev/null is a POSIX device';
+test('process.exit() while many writers are busy exits at once, quietly', { skip: noDevNull }, async () => {
+  const run = await runScript(
+    `const b = new Business(), receipt = Buffer.from('receipt');
+     for (let job = 0; job < 3000; job++)
+       for (let slashes = 1; slashes <= 16; slashes++) b.PrintRaw('/dev' + '/'.repeat(slashes) + 'null', receipt);
+     process.exit(7);`,
+    null,
+  );
+  assert.equal(run.code, 7);
+  assert.equal(run.stderr, '');
+});
+
 test('a job begun in a worker that ends still completes', { skip: noPty }, async (t) => {
   const source = `
     const { parentPort, workerData } = require('node:worker_threads');
     const { Business } = require(workerData.addon);
-    new Business().PrintRaw(workerData.port, Buffer.alloc(64 * 1024, 0x5a));
+    new Business().PrintRaw(workerData.port, Buffer.alloc(256 * 1024, 0x5a));
     parentPort.postMessage('printed');
     if (workerData.ending === 'exit') process.exit(0);
   `;
   for (const ending of ['returns', 'exit', 'terminate']) {
-    const reader = ptyReader(64 * 1024, { paused: true });
+    const reader = ptyReader(256 * 1024, { paused: true });
     t.after(reader.go);
     const worker = new Worker(source, { eval: true, workerData: { addon: addonFile, port: await reader.path, ending } });
     const exited = new Promise((resolve) => worker.once('exit', resolve));
@@ -229,7 +243,7 @@ test('a job begun in a worker that ends still completes', { skip: noPty }, async
     }
     if (ending !== 'returns') await exited;
     reader.go();
-    assert.ok((await reader.received).equals(Buffer.alloc(64 * 1024, 0x5a)), ending);
+    assert.ok((await reader.received).equals(Buffer.alloc(256 * 1024, 0x5a)), ending);
     await exited;
   }
 });

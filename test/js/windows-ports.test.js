@@ -1,8 +1,9 @@
 'use strict';
 // Raw writes and device lists of the Windows module, run inside Windows
 // node.exe. Under Wine, scripts/wine-node.sh maps COM9 to a Linux
-// pseudo-terminal whose bytes it collects in BUSINESS_WINE_COM9_CAPTURE, and
-// LPT1 to the file BUSINESS_WINE_LPT1_FILE.
+// pseudo-terminal whose bytes it collects in BUSINESS_WINE_COM9_CAPTURE, COM8
+// to one read at 960 bytes a second, collected in BUSINESS_WINE_COM8_CAPTURE,
+// and LPT1 to the file BUSINESS_WINE_LPT1_FILE.
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
@@ -13,6 +14,7 @@ const { runScript, completedLines } = require('./run-script');
 
 const { Business } = addon;
 const com9Capture = process.env.BUSINESS_WINE_COM9_CAPTURE;
+const com8Capture = process.env.BUSINESS_WINE_COM8_CAPTURE;
 const lpt1File = process.env.BUSINESS_WINE_LPT1_FILE;
 const underWine = Boolean(com9Capture);
 
@@ -44,9 +46,9 @@ const RECEIPT_HEX =
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 // The bytes that arrive in file after offset from: waits until count bytes
-// are there (or 5 s pass), then a little longer to catch any extra ones.
-async function arrived(file, from, count) {
-  const deadline = Date.now() + 5000;
+// are there (or `limit` ms pass), then a little longer to catch any extra ones.
+async function arrived(file, from, count, limit = 5000) {
+  const deadline = Date.now() + limit;
   while (fs.statSync(file).size - from < count && Date.now() < deadline) await sleep(20);
   await sleep(200);
   return fs.readFileSync(file).subarray(from).toString('hex');
@@ -87,6 +89,23 @@ test('a script that ends right after PrintRaw to COM9 still delivers every byte'
   assert.match(run.stdout, completedLines(1 << 20));
   const got = await arrived(com9Capture, from, 1 << 20);
   assert.ok(got === '5a'.repeat(1 << 20), `${got.length / 2} bytes arrived`);
+});
+
+// A printer on a 9600-baud line is still printing a receipt whose write has
+// completed (its bytes wait in the line's buffer) when the next job comes,
+// after the writer of the first has ended: that job must not purge them.
+test('a job to COM8 shortly after a completed one leaves that one whole', withFixtures, async () => {
+  const first = Buffer.from(Array.from({ length: 6000 }, (_, i) => 0x20 + (i % 95)));
+  const from = fs.statSync(com8Capture).size;
+  const run = await runScript(
+    `new Business().PrintRaw(port, Buffer.from('${first.toString('hex')}', 'hex'));
+     setTimeout(() => new Business().PrintRaw(port, Buffer.alloc(100, 0x5a)), 1500);`,
+    'COM8',
+  );
+  assert.equal(run.code, 0);
+  assert.match(run.stdout, completedLines(6000, 100));
+  const got = await arrived(com8Capture, from, 6100, 20000);
+  assert.ok(got === first.toString('hex') + '5a'.repeat(100), `${got.length / 2} bytes arrived`);
 });
 
 test('PrintRaw to LPT1 writes the bytes to what the port leads to', withFixtures, async () => {

@@ -155,14 +155,15 @@ private:
 };
 
 // Reads what reaches a pseudo-terminal's printer side on a thread of its
-// own, at most bytesPerSecond on average (0: as fast as it comes), until
-// `count` bytes have arrived or `limit` has passed.
+// own: nothing for `idle`, then at most bytesPerSecond on average (0: as
+// fast as it comes), until `count` bytes have arrived or `limit` has passed.
 class PacedReader {
 public:
     PacedReader(const Pty& pty, size_t count, size_t bytesPerSecond,
-                std::chrono::milliseconds limit = std::chrono::seconds(60))
+                std::chrono::milliseconds limit = std::chrono::seconds(60),
+                std::chrono::milliseconds idle = std::chrono::milliseconds(0))
         : rate_(bytesPerSecond),
-          thread_([this, fd = pty.master(), count, limit] { run(fd, count, limit); }) {}
+          thread_([this, fd = pty.master(), count, limit, idle] { run(fd, count, limit, idle); }) {}
     ~PacedReader() {
         if (thread_.joinable()) thread_.join();
     }
@@ -174,8 +175,9 @@ public:
     }
 
 private:
-    void run(int fd, size_t count, std::chrono::milliseconds limit) {
+    void run(int fd, size_t count, std::chrono::milliseconds limit, std::chrono::milliseconds idle) {
         using Clock = std::chrono::steady_clock;
+        std::this_thread::sleep_for(idle);
         const auto start = Clock::now();
         while (bytes_.size() < count && Clock::now() - start < limit) {
             size_t allowed = sizeof chunk_;

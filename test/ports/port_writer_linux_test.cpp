@@ -85,7 +85,7 @@ protected:
     void TearDown() override {
         EXPECT_TRUE(waitForThreads(threads_)) << "writer thread still running";
         winapi_posix::setDeviceRoots("/sys", "/dev");
-        winapi_posix::setCancelsNeverComplete(false);
+        winapi_posix::setCancelsCompleteAfter(0);
     }
 
     // Standard output of the writer threads, once they have ended.
@@ -220,10 +220,23 @@ TEST_F(PortWriterTest, JobsToOnePortArriveWholeAndInCallOrder) {
     EXPECT_THAT(finish(capture), MatchesRegex(repeated(completedLines(1000), 100)));
 }
 
-// The customer's and the kitchen's copy, to a printer on a 9600-baud line:
-// at 960 bytes a second the second copy takes longer than 8 s, and is not
-// cut while the line is still sending it. Jobs to another port go on
-// meanwhile.
+// A serial printer that takes nothing for 10 s and then all at once: a job
+// far larger than any terminal buffer is still being sent at 8000 ms, so its
+// deadline must grow with its size at 9600 8N1.
+TEST_F(PortWriterTest, DeadlineOfASerialJobGrowsWithItsSize) {
+    std::string job(256 * 1024, 'q');
+    for (size_t at = 0; at < job.size(); at += 1000) job.replace(at, 6, std::to_string(100000 + at / 1000));
+    Pty printer;
+    PacedReader reader(printer, job.size(), 0, std::chrono::seconds(20), std::chrono::seconds(10));
+    StdoutCapture capture;
+    ASSERT_TRUE(writeToPort(printer.path(), job.data(), job.size()));
+    EXPECT_TRUE(reader.take() == job) << "job cut";
+    EXPECT_THAT(finish(capture), MatchesRegex(completedLines(job.size())));
+}
+
+// The customer's and the kitchen's copy, to a printer reading them as a
+// 9600-baud line delivers them: both arrive whole, one after the other.
+// Jobs to another port go on meanwhile.
 TEST_F(PortWriterTest, TwoReceiptsAtNineSixHundredBaudArriveWholeOneAfterTheOther) {
     const std::string receipt = sampleReceipt();
     ASSERT_GT(receipt.size(), 12000u);
@@ -259,34 +272,49 @@ TEST_F(PortWriterTest, StalledPrinterTimesOutAndCancelsCleanly) {
     EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(8000));
 }
 
-// A driver that never completes the cancel: after a bounded wait the port is
-// released, the job's memory stays, and the next job to the port gets its
-// turn.
+// A driver that completes the cancel only after the writer has stopped
+// waiting for it, or never: the port is released, the job's memory stays,
+// and the next job to the port gets its turn. A late routine of the job
+// left behind runs while the next one waits, and must not end that wait:
+// the next job ends in its own outcome.
 TEST_F(PortWriterTest, WriteThatOutlivesItsCancelLeavesOnlyItsMemory) {
-    winapi_posix::setCancelsNeverComplete(true);
-    TempDir dir;
-    std::string fifo = makeFifo(dir);
-    int printer = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
-    ASSERT_GE(printer, 0);
-    std::string stuck(128 * 1024, 'z');
+    const std::string late =
+        "CompletionRoutine: Unable to write to file! Error: 995, AddrOverlapped: 0x[0-9a-f]+\n";
+    struct Case {
+        DWORD cancelTakes;
+        std::string readAfter;  // what the printer waits for before it reads
+        std::string lines;
+    } cases[] = {
+        {INFINITE, "left behind!\n", ""},
+        {4000, "Error: 995", late},
+    };
+    for (const Case& c : cases) {
+        winapi_posix::setCancelsCompleteAfter(c.cancelTakes);
+        TempDir dir;
+        std::string fifo = makeFifo(dir);
+        int printer = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+        ASSERT_GE(printer, 0);
+        std::string stuck(128 * 1024, 'z');
 
-    StdoutCapture capture;
-    ASSERT_TRUE(writeToPort(fifo, stuck.data(), stuck.size()));
-    ASSERT_TRUE(writeToPort(fifo, "next", 4));
-    EXPECT_TRUE(waitForOutput(capture, "left behind!\n"));
-    std::string received;
-    char chunk[65536];
-    for (auto deadline = Clock::now() + std::chrono::seconds(10);
-         received.find("next") == std::string::npos && Clock::now() < deadline;) {
-        ssize_t n = read(printer, chunk, sizeof chunk);
-        if (n > 0) received.append(chunk, static_cast<size_t>(n));
-        if (n <= 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        StdoutCapture capture;
+        ASSERT_TRUE(writeToPort(fifo, stuck.data(), stuck.size()));
+        ASSERT_TRUE(writeToPort(fifo, "next", 4));
+        EXPECT_TRUE(waitForOutput(capture, c.readAfter)) << c.cancelTakes;
+        std::string received;
+        char chunk[65536];
+        for (auto deadline = Clock::now() + std::chrono::seconds(10);
+             received.find("next") == std::string::npos && Clock::now() < deadline;) {
+            ssize_t n = read(printer, chunk, sizeof chunk);
+            if (n > 0) received.append(chunk, static_cast<size_t>(n));
+            if (n <= 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        close(printer);
+        EXPECT_EQ(received.substr(received.size() - 4), "next") << c.cancelTakes;
+        EXPECT_THAT(finish(capture), MatchesRegex("Timeout waiting for write to complete!\n"
+                                                  "Unable to cancel write, its buffer is left behind!\n" +
+                                                  c.lines + completedLines(4)))
+            << c.cancelTakes;
     }
-    close(printer);
-    EXPECT_EQ(received.substr(received.size() - 4), "next");
-    EXPECT_THAT(finish(capture), MatchesRegex("Timeout waiting for write to complete!\n"
-                                              "Unable to cancel write, its buffer is left behind!\n" +
-                                              completedLines(4)));
 }
 
 // A port that cannot be opened when nothing is queued for it: false, and
@@ -304,7 +332,7 @@ TEST_F(PortWriterTest, PortThatCannotBeOpenedIsFalseOrSaidAtItsTurn) {
     Pty printer;
     const std::string port = dir.path() + "/COM";
     makeLink(printer.path(), port);
-    std::string first(20000, 'a');  // more than the terminal holds, so it waits for the reader
+    std::string first(256 * 1024, 'a');  // more than a terminal holds, so it waits for the reader
     StdoutCapture capture;
     ASSERT_TRUE(writeToPort(port, first.data(), first.size()));
     EXPECT_TRUE(writeToPort(port, "b", 1));
@@ -316,6 +344,30 @@ TEST_F(PortWriterTest, PortThatCannotBeOpenedIsFalseOrSaidAtItsTurn) {
                              "Unable to open port for write!\n"));
     EXPECT_EQ(printer.read(1, std::chrono::milliseconds(50)), "");
     EXPECT_FALSE(writeToPort(port, "d", 1));
+}
+
+// exit() destroys what static storage holds while writer threads may still
+// be opening their ports and reading the device root: all they use must
+// outlive it.
+TEST_F(PortWriterTest, ProcessExitsWhileWritersAreBusy) {
+    TempDir root;
+    std::vector<std::string> paths;
+    for (int n = 0; n < 4; ++n) {
+        makeLink("/dev/null", root.path() + "/lp" + std::to_string(n));
+        paths.push_back("LPT" + std::to_string(n + 1));
+    }
+    winapi_posix::setDeviceRoots(root.path() + "/sys", root.path());
+    for (size_t slashes = 1; paths.size() < 16; ++slashes)
+        paths.push_back("/dev" + std::string(slashes, '/') + "null");
+    EXPECT_EXIT(
+        {
+            int quiet = open("/dev/null", O_WRONLY);
+            dup2(quiet, 1);
+            for (int job = 0; job < 3000; ++job)
+                for (const std::string& path : paths) writeToPort(path, "receipt", 7);
+            exit(7);
+        },
+        testing::ExitedWithCode(7), "^$");
 }
 
 // The system would read the path only up to the NUL and open that file.
